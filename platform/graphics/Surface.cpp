@@ -1,0 +1,202 @@
+#include "platform/graphics/Surface.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ondessa::graphics {
+
+Surface::Surface(int width, int height, Pixel fill)
+{
+    resize(width, height, fill);
+}
+
+void Surface::resize(int width, int height, Pixel fill)
+{
+    m_width = std::max(width, 0);
+    m_height = std::max(height, 0);
+    m_pixels.assign(std::size_t(m_width) * std::size_t(m_height), fill);
+}
+
+Rect Surface::fillRect(Rect r, Pixel p)
+{
+    const Rect clip = r.intersected(rect());
+    for (int y = clip.y; y < clip.bottom(); ++y)
+        std::fill_n(row(y) + clip.x, clip.width, p);
+    return clip;
+}
+
+Rect Surface::maskRect(Rect r, Pixel colour)
+{
+    const Rect clip = r.intersected(rect());
+    const Pixel mask = colour | 0xFF000000u;
+    for (int y = clip.y; y < clip.bottom(); ++y) {
+        Pixel* line = row(y) + clip.x;
+        for (int x = 0; x < clip.width; ++x)
+            line[x] &= mask;
+    }
+    return clip;
+}
+
+namespace {
+
+// Clips a copy of `from` (in the source) placed at `to` (in the destination) against both
+// surfaces; returns the source rectangle and adjusts `to` to match.
+Rect clipCopy(const Surface& source, Rect from, Point& to, Rect target)
+{
+    from = from.intersected(source.rect());
+    Rect placed { to.x, to.y, from.width, from.height };
+    const Rect visible = placed.intersected(target);
+    if (visible.isEmpty())
+        return {};
+    from.x += visible.x - placed.x;
+    from.y += visible.y - placed.y;
+    from.width = visible.width;
+    from.height = visible.height;
+    to = { visible.x, visible.y };
+    return from;
+}
+
+Pixel blend(Pixel dst, Pixel src, unsigned alpha)
+{
+    if (alpha == 255)
+        return src | kOpaque;
+    if (alpha == 0)
+        return dst;
+    const unsigned inv = 255 - alpha;
+    auto mix = [&](unsigned shift) {
+        const unsigned s = (src >> shift) & 0xFF;
+        const unsigned d = (dst >> shift) & 0xFF;
+        return ((s * alpha + d * inv + 127) / 255) << shift;
+    };
+    return kOpaque | mix(16) | mix(8) | mix(0);
+}
+
+} // namespace
+
+Rect Surface::copyFrom(const Surface& source, Rect from, Point to)
+{
+    const Rect src = clipCopy(source, from, to, rect());
+    for (int y = 0; y < src.height; ++y)
+        std::copy_n(source.row(src.y + y) + src.x, src.width, row(to.y + y) + to.x);
+    return { to.x, to.y, src.width, src.height };
+}
+
+Rect Surface::blendFrom(const Surface& source, Rect from, Point to)
+{
+    const Rect src = clipCopy(source, from, to, rect());
+    for (int y = 0; y < src.height; ++y) {
+        const Pixel* in = source.row(src.y + y) + src.x;
+        Pixel* out = row(to.y + y) + to.x;
+        for (int x = 0; x < src.width; ++x)
+            out[x] = blend(out[x], in[x], alphaOf(in[x]));
+    }
+    return { to.x, to.y, src.width, src.height };
+}
+
+Rect Surface::blendCoverage(const unsigned char* mask, int maskWidth, int maskHeight, int maskPitch, Point to, Pixel colour)
+{
+    const Rect placed { to.x, to.y, maskWidth, maskHeight };
+    const Rect visible = placed.intersected(rect());
+    for (int y = visible.y; y < visible.bottom(); ++y) {
+        const unsigned char* cover = mask + std::size_t(y - to.y) * std::size_t(maskPitch) + (visible.x - to.x);
+        Pixel* out = row(y) + visible.x;
+        for (int x = 0; x < visible.width; ++x)
+            out[x] = blend(out[x], colour, cover[x]);
+    }
+    return visible;
+}
+
+namespace {
+
+struct Tap {
+    int first = 0;
+    std::vector<float> weights;
+};
+
+// One output pixel's source taps along one axis, for a tent filter centred on the output
+// pixel's centre mapped into the source.
+std::vector<Tap> tentTaps(int sourceLength, int targetLength)
+{
+    std::vector<Tap> taps(std::size_t(targetLength));
+    const double scale = double(sourceLength) / double(targetLength);
+    const double radius = std::max(scale, 1.0);
+    for (int i = 0; i < targetLength; ++i) {
+        const double centre = (i + 0.5) * scale - 0.5;
+        const int first = std::max(0, int(std::floor(centre - radius)) + 1);
+        const int last = std::min(sourceLength - 1, int(std::ceil(centre + radius)) - 1);
+        Tap& tap = taps[std::size_t(i)];
+        tap.first = first;
+        double total = 0;
+        for (int s = first; s <= last; ++s) {
+            const double w = std::max(0.0, 1.0 - std::abs(s - centre) / radius);
+            tap.weights.push_back(float(w));
+            total += w;
+        }
+        if (total <= 0) { // a single nearest tap when the window holds no weight
+            tap.first = std::clamp(int(std::lround(centre)), 0, sourceLength - 1);
+            tap.weights.assign(1, 1.0f);
+            total = 1;
+        }
+        for (float& w : tap.weights)
+            w = float(w / total);
+    }
+    return taps;
+}
+
+} // namespace
+
+Surface scaled(const Surface& source, Size size)
+{
+    if (size.width <= 0 || size.height <= 0 || source.isEmpty())
+        return Surface(std::max(size.width, 0), std::max(size.height, 0));
+    if (size == source.size())
+        return source;
+
+    const auto across = tentTaps(source.width(), size.width);
+    const auto down = tentTaps(source.height(), size.height);
+
+    // Horizontal pass into floating point, then vertical pass into pixels.
+    std::vector<float> middle(std::size_t(size.width) * std::size_t(source.height()) * 4);
+    for (int y = 0; y < source.height(); ++y) {
+        const Pixel* in = source.row(y);
+        float* out = middle.data() + std::size_t(y) * std::size_t(size.width) * 4;
+        for (int x = 0; x < size.width; ++x) {
+            const Tap& tap = across[std::size_t(x)];
+            float a = 0, r = 0, g = 0, b = 0;
+            for (std::size_t k = 0; k < tap.weights.size(); ++k) {
+                const Pixel p = in[std::size_t(tap.first) + k];
+                const float w = tap.weights[k];
+                a += w * float(alphaOf(p));
+                r += w * float(redOf(p));
+                g += w * float(greenOf(p));
+                b += w * float(blueOf(p));
+            }
+            out[x * 4 + 0] = a;
+            out[x * 4 + 1] = r;
+            out[x * 4 + 2] = g;
+            out[x * 4 + 3] = b;
+        }
+    }
+
+    Surface result(size.width, size.height);
+    auto channel = [](float v) { return std::uint8_t(std::clamp(int(v + 0.5f), 0, 255)); };
+    for (int y = 0; y < size.height; ++y) {
+        const Tap& tap = down[std::size_t(y)];
+        Pixel* out = result.row(y);
+        for (int x = 0; x < size.width; ++x) {
+            float a = 0, r = 0, g = 0, b = 0;
+            for (std::size_t k = 0; k < tap.weights.size(); ++k) {
+                const float* p = middle.data() + ((std::size_t(tap.first) + k) * std::size_t(size.width) + std::size_t(x)) * 4;
+                const float w = tap.weights[k];
+                a += w * p[0];
+                r += w * p[1];
+                g += w * p[2];
+                b += w * p[3];
+            }
+            out[x] = makePixel(channel(r), channel(g), channel(b), channel(a));
+        }
+    }
+    return result;
+}
+
+} // namespace ondessa::graphics
