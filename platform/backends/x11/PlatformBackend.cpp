@@ -1,0 +1,17 @@
+#include "platform/backend/PlatformBackend.h"
+
+#include "platform/backends/x11/X11Backend.h"
+
+namespace ondessa::platform {
+
+std::unique_ptr<Backend> createPlatformBackend(std::string& error)
+{
+    auto backend = x11::X11Backend::open(nullptr);
+    if (!backend) {
+        error = backend.error().message;
+        return nullptr;
+    }
+    return std::move(backend).value();
+}
+
+} // namespace ondessa::platform

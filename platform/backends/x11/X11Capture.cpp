@@ -1,0 +1,69 @@
+#include "platform/backends/x11/X11Backend.h"
+
+#include "platform/backends/x11/X11ErrorTrap.h"
+
+#include <bit>
+
+namespace ondessa::platform::x11 {
+
+namespace {
+
+// Reads one channel out of a pixel through a visual's mask, widened or narrowed to 8 bits.
+std::uint8_t channelOf(unsigned long value, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const int width = std::popcount(mask);
+    const unsigned long bits = (value & mask) >> shift;
+    if (width >= 8)
+        return std::uint8_t(bits >> (width - 8));
+    // Replicate the high bits so that full intensity stays 255.
+    const unsigned long maximum = (1ul << width) - 1;
+    return std::uint8_t(bits * 255 / maximum);
+}
+
+} // namespace
+
+bool X11Backend::captureScreen(graphics::Surface& into)
+{
+    const int width = DisplayWidth(m_display, m_screen);
+    const int height = DisplayHeight(m_display, m_screen);
+    XWindowAttributes rootAttributes {};
+    if (!XGetWindowAttributes(m_display, m_root, &rootAttributes))
+        return false;
+
+    // The root window's image holds what every window on it shows.
+    X11ErrorTrap trap(m_display);
+    XImage* image = XGetImage(m_display, m_root, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    const int error = trap.finish();
+    if (!image || error != Success) {
+        if (image)
+            XDestroyImage(image);
+        return false;
+    }
+
+    const Visual* visual = rootAttributes.visual;
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == m_clientByteOrder
+        && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+    graphics::Surface captured(width, height);
+    for (int y = 0; y < height; ++y) {
+        graphics::Pixel* target = captured.row(y);
+        if (direct) {
+            const auto* source = reinterpret_cast<const std::uint32_t*>(image->data + std::size_t(y) * std::size_t(image->bytes_per_line));
+            for (int x = 0; x < width; ++x)
+                target[x] = source[x] | graphics::kOpaque;
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long value = XGetPixel(image, x, y);
+                target[x] = graphics::makePixel(channelOf(value, visual->red_mask), channelOf(value, visual->green_mask),
+                    channelOf(value, visual->blue_mask));
+            }
+        }
+    }
+    XDestroyImage(image);
+    into = std::move(captured);
+    return true;
+}
+
+} // namespace ondessa::platform::x11

@@ -1,0 +1,76 @@
+#include "platform/backends/x11/X11ErrorTrap.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace ondessa::platform::x11 {
+
+namespace {
+
+int g_firstErrorCode = Success;
+int g_trapDepth = 0;
+
+int onProtocolError(Display* display, XErrorEvent* event)
+{
+    if (g_trapDepth > 0) {
+        if (g_firstErrorCode == Success)
+            g_firstErrorCode = event->error_code;
+        return 0;
+    }
+    // Unexpected but recoverable: say so once per error and carry on.
+    char text[128] = {};
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    std::fprintf(stderr, "vantor1: X error %s (request %d.%d)\n", text, int(event->request_code), int(event->minor_code));
+    return 0;
+}
+
+int onConnectionLost(Display*)
+{
+    // The server drops our grabs itself; nothing left to release.
+    std::fputs("vantor1: lost the connection to the display\n", stderr);
+    std::fflush(nullptr);
+    _exit(1);
+}
+
+} // namespace
+
+void X11ErrorTrap::installHandlers()
+{
+    static const bool installed = [] {
+        XSetErrorHandler(onProtocolError);
+        XSetIOErrorHandler(onConnectionLost);
+        return true;
+    }();
+    (void)installed;
+}
+
+X11ErrorTrap::X11ErrorTrap(Display* display)
+    : m_display(display)
+    , m_outerCode(g_firstErrorCode)
+{
+    installHandlers();
+    XSync(m_display, False); // errors of earlier requests are not ours
+    g_firstErrorCode = Success;
+    ++g_trapDepth;
+}
+
+X11ErrorTrap::~X11ErrorTrap()
+{
+    if (!m_finished)
+        finish();
+}
+
+int X11ErrorTrap::finish()
+{
+    if (m_finished)
+        return Success;
+    XSync(m_display, False);
+    m_finished = true;
+    --g_trapDepth;
+    const int code = g_firstErrorCode;
+    g_firstErrorCode = m_outerCode;
+    return code;
+}
+
+} // namespace ondessa::platform::x11

@@ -1,0 +1,185 @@
+#include "platform/backends/x11/X11Backend.h"
+
+#include "platform/backends/x11/X11KeyMap.h"
+
+#include <X11/keysym.h>
+
+#include <poll.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace ondessa::platform::x11 {
+
+namespace {
+
+// The runtime polls tens of thousands of times a second while it paces animation; between
+// socket reads it only looks at Xlib's queue, which costs next to nothing.
+constexpr auto kSocketReadInterval = std::chrono::milliseconds(1);
+
+int shiftBits(unsigned state)
+{
+    int bits = 0;
+    if (state & ShiftMask)
+        bits |= kShiftMask;
+    if (state & ControlMask)
+        bits |= kCtrlMask;
+    if (state & Mod1Mask)
+        bits |= kAltMask;
+    return bits;
+}
+
+int buttonBits(unsigned state)
+{
+    int bits = 0;
+    if (state & Button1Mask)
+        bits |= kLeftButton;
+    if (state & Button3Mask)
+        bits |= kRightButton;
+    if (state & Button2Mask)
+        bits |= kMiddleButton;
+    return bits;
+}
+
+int buttonBit(unsigned button)
+{
+    switch (button) {
+    case Button1: return kLeftButton;
+    case Button2: return kMiddleButton;
+    case Button3: return kRightButton;
+    default: return 0; // wheel and extra buttons: nothing the program handles
+    }
+}
+
+// The state X reports is from before the key went down; the handlers see it as after.
+int modifierBitOfKey(int keyCode)
+{
+    switch (keyCode) {
+    case kKeyShift: return kShiftMask;
+    case kKeyControl: return kCtrlMask;
+    case kKeyMenu: return kAltMask;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::optional<Event> X11Backend::pollEvent()
+{
+    for (;;) {
+        while (XEventsQueued(m_display, QueuedAlready) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (std::optional<Event> translated = translate(event))
+                return translated;
+        }
+        const TimePoint current = Clock::now();
+        if (current - m_lastSocketRead < kSocketReadInterval)
+            return std::nullopt;
+        m_lastSocketRead = current;
+        if (XEventsQueued(m_display, QueuedAfterFlush) == 0)
+            return std::nullopt;
+    }
+}
+
+std::optional<Event> X11Backend::translate(const XEvent& event)
+{
+    if (event.type == m_shmCompletionType && m_shmCompletionType >= 0) {
+        const auto& completion = reinterpret_cast<const XShmCompletionEvent&>(event);
+        for (auto& [handle, state] : m_windows)
+            if (state.xWindow == completion.drawable && state.shared)
+                state.shared->putPending = false;
+        return std::nullopt;
+    }
+
+    switch (event.type) {
+    case MotionNotify: {
+        const WindowHandle window = handleOf(event.xmotion.window);
+        if (window == kNoWindow)
+            return std::nullopt;
+        return MouseMoveEvent { window, { event.xmotion.x, event.xmotion.y }, buttonBits(event.xmotion.state),
+            shiftBits(event.xmotion.state) };
+    }
+    case ButtonPress:
+    case ButtonRelease: {
+        const WindowHandle window = handleOf(event.xbutton.window);
+        const int button = buttonBit(event.xbutton.button);
+        if (window == kNoWindow || button == 0)
+            return std::nullopt;
+        return MouseButtonEvent { window, { event.xbutton.x, event.xbutton.y }, button, event.type == ButtonPress,
+            shiftBits(event.xbutton.state) };
+    }
+    case KeyPress:
+    case KeyRelease: {
+        const WindowHandle window = handleOf(event.xkey.window);
+        if (window == kNoWindow)
+            return std::nullopt;
+        XKeyEvent key = event.xkey;
+        // Column 0: the key itself, whatever the modifiers make it type.
+        KeySym keySym = XLookupKeysym(&key, 0);
+        int shift = shiftBits(key.state);
+        if (keySym == XK_ISO_Left_Tab)
+            shift |= kShiftMask;
+        const int keyCode = virtualKeyFromKeySym(keySym);
+        const bool pressed = event.type == KeyPress;
+        if (pressed)
+            shift |= modifierBitOfKey(keyCode);
+        else
+            shift &= ~modifierBitOfKey(keyCode);
+        // Keys without a code are still reported (as 0): any key must be able to end the saver.
+        return KeyEvent { window, keyCode, pressed, shift };
+    }
+    case Expose: {
+        const WindowHandle window = handleOf(event.xexpose.window);
+        if (window == kNoWindow)
+            return std::nullopt;
+        return ExposeEvent { window,
+            { event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height } };
+    }
+    case ConfigureNotify: {
+        // A window manager may have overruled our size; the shared image follows the real one.
+        if (WindowState* state = findWindow(handleOf(event.xconfigure.window))) {
+            state->bounds.width = event.xconfigure.width;
+            state->bounds.height = event.xconfigure.height;
+        }
+        return std::nullopt;
+    }
+    case MappingNotify: {
+        XMappingEvent mapping = event.xmapping;
+        XRefreshKeyboardMapping(&mapping);
+        return std::nullopt;
+    }
+    default:
+        // WM_DELETE_WINDOW among them: the program has no close handler, so closing does nothing.
+        return std::nullopt;
+    }
+}
+
+bool X11Backend::readSocket(int timeoutMicroseconds)
+{
+    pollfd descriptor { ConnectionNumber(m_display), POLLIN, 0 };
+    const timespec timeout { timeoutMicroseconds / 1000000, long(timeoutMicroseconds % 1000000) * 1000 };
+    const int ready = ppoll(&descriptor, 1, &timeout, nullptr);
+    if (ready <= 0)
+        return false;
+    m_lastSocketRead = Clock::now();
+    // Reads what arrived into Xlib's queue; a closed connection ends in the I/O error handler.
+    return XEventsQueued(m_display, QueuedAfterReading) > 0;
+}
+
+void X11Backend::waitForEvents(TimePoint deadline)
+{
+    if (XEventsQueued(m_display, QueuedAfterFlush) > 0)
+        return;
+    m_lastSocketRead = Clock::now();
+    for (;;) {
+        const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+        if (remaining <= 0)
+            return;
+        const int timeout = int(std::min<long long>(remaining, 1000000));
+        if (readSocket(timeout))
+            return;
+    }
+}
+
+} // namespace ondessa::platform::x11

@@ -1,0 +1,238 @@
+#include "platform/backends/x11/X11Backend.h"
+
+#include "platform/backends/x11/X11ErrorTrap.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <bit>
+#include <cstring>
+
+namespace ondessa::platform::x11 {
+
+namespace {
+
+// Places an 8-bit channel into the bits of a visual's mask.
+unsigned long channelBits(std::uint8_t value, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const int width = std::popcount(mask);
+    const unsigned long scaled = width >= 8 ? (unsigned long)value << (width - 8) : (unsigned long)value >> (8 - width);
+    return (scaled << shift) & mask;
+}
+
+} // namespace
+
+GC X11Backend::graphicsContext(::Window window)
+{
+    if (!m_gc)
+        m_gc = XCreateGC(m_display, window, 0, nullptr);
+    return m_gc;
+}
+
+void X11Backend::present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty)
+{
+    WindowState* state = findWindow(window);
+    if (!state || surface.isEmpty())
+        return;
+    const graphics::Rect limit = surface.rect().intersected({ 0, 0, state->bounds.width, state->bounds.height });
+    if (limit.isEmpty())
+        return;
+
+    if (m_sharedMemoryAvailable) {
+        const bool fits = state->shared && state->shared->image->width == state->bounds.width
+            && state->shared->image->height == state->bounds.height;
+        if (!fits) {
+            destroySharedImage(*state);
+            createSharedImage(*state, state->bounds.width, state->bounds.height);
+        }
+    }
+
+    if (!state->shared) {
+        for (const graphics::Rect& rect : dirty) {
+            const graphics::Rect area = rect.intersected(limit);
+            if (!area.isEmpty())
+                presentWithoutSharing(*state, surface, area);
+        }
+        XFlush(m_display);
+        return;
+    }
+
+    waitForSharedImage(*state);
+    XImage& image = *state->shared->image;
+    const GC gc = graphicsContext(state->xWindow);
+    const graphics::Rect* last = nullptr;
+    for (const graphics::Rect& rect : dirty)
+        if (!rect.intersected(limit).isEmpty())
+            last = &rect;
+    for (const graphics::Rect& rect : dirty) {
+        const graphics::Rect area = rect.intersected(limit);
+        if (area.isEmpty())
+            continue;
+        copyPixels(surface, area, image, { area.x, area.y });
+        // Only the last put asks for a completion event: the segment is free again once it arrives.
+        const bool notify = &rect == last;
+        XShmPutImage(m_display, state->xWindow, gc, &image, area.x, area.y, area.x, area.y, unsigned(area.width),
+            unsigned(area.height), notify ? True : False);
+        if (notify)
+            state->shared->putPending = true;
+    }
+    XFlush(m_display);
+}
+
+void X11Backend::copyPixels(const graphics::Surface& surface, graphics::Rect area, XImage& image, graphics::Point to) const
+{
+    if (m_layout == PixelLayout::Direct) {
+        for (int y = 0; y < area.height; ++y) {
+            char* target = image.data + std::size_t(to.y + y) * std::size_t(image.bytes_per_line) + std::size_t(to.x) * 4;
+            std::memcpy(target, surface.row(area.y + y) + area.x, std::size_t(area.width) * 4);
+        }
+        return;
+    }
+    for (int y = 0; y < area.height; ++y) {
+        const graphics::Pixel* source = surface.row(area.y + y) + area.x;
+        for (int x = 0; x < area.width; ++x) {
+            const graphics::Pixel p = source[x];
+            const unsigned long value = channelBits(graphics::redOf(p), m_visual->red_mask)
+                | channelBits(graphics::greenOf(p), m_visual->green_mask) | channelBits(graphics::blueOf(p), m_visual->blue_mask);
+            XPutPixel(&image, to.x + x, to.y + y, value);
+        }
+    }
+}
+
+void X11Backend::presentWithoutSharing(WindowState& state, const graphics::Surface& surface, graphics::Rect area)
+{
+    const GC gc = graphicsContext(state.xWindow);
+    if (m_layout == PixelLayout::Direct) {
+        // Our pixels are already the server's: describe the surface as an image and send it.
+        XImage image {};
+        image.width = surface.width();
+        image.height = surface.height();
+        image.format = ZPixmap;
+        image.data = const_cast<char*>(reinterpret_cast<const char*>(surface.data()));
+        image.byte_order = m_clientByteOrder;
+        image.bitmap_unit = 32;
+        image.bitmap_bit_order = m_clientByteOrder;
+        image.bitmap_pad = 32;
+        image.depth = m_depth;
+        image.bytes_per_line = int(surface.strideBytes());
+        image.bits_per_pixel = 32;
+        image.red_mask = m_visual->red_mask;
+        image.green_mask = m_visual->green_mask;
+        image.blue_mask = m_visual->blue_mask;
+        if (!XInitImage(&image))
+            return;
+        XPutImage(m_display, state.xWindow, gc, &image, area.x, area.y, area.x, area.y, unsigned(area.width),
+            unsigned(area.height));
+        return;
+    }
+    XImage* image = XCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, 0, nullptr, unsigned(area.width),
+        unsigned(area.height), 32, 0);
+    if (!image)
+        return;
+    image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * std::size_t(area.height)));
+    if (!image->data) {
+        XDestroyImage(image);
+        return;
+    }
+    copyPixels(surface, area, *image, { 0, 0 });
+    XPutImage(m_display, state.xWindow, gc, image, 0, 0, area.x, area.y, unsigned(area.width), unsigned(area.height));
+    XDestroyImage(image); // frees the pixels too
+}
+
+bool X11Backend::createSharedImage(WindowState& state, int width, int height)
+{
+    auto shared = std::make_unique<SharedImage>();
+    XImage* image = XShmCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, nullptr, &shared->segment,
+        unsigned(width), unsigned(height));
+    if (!image)
+        return false;
+    const std::size_t bytes = std::size_t(image->bytes_per_line) * std::size_t(image->height);
+    shared->segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (shared->segment.shmid < 0) {
+        XDestroyImage(image);
+        return false;
+    }
+    void* address = shmat(shared->segment.shmid, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(shared->segment.shmid, IPC_RMID, nullptr);
+        XDestroyImage(image);
+        return false;
+    }
+    shared->segment.shmaddr = image->data = static_cast<char*>(address);
+    shared->segment.readOnly = False;
+
+    X11ErrorTrap trap(m_display);
+    XShmAttach(m_display, &shared->segment);
+    const int error = trap.finish();
+    // Marked for removal now, so it cannot outlive us however we end.
+    shmctl(shared->segment.shmid, IPC_RMID, nullptr);
+    if (error != Success) {
+        // The server cannot reach our memory (another machine, another namespace): send pixels instead.
+        image->data = nullptr;
+        XDestroyImage(image);
+        shmdt(address);
+        m_sharedMemoryAvailable = false;
+        return false;
+    }
+    shared->image = image;
+    state.shared = std::move(shared);
+    return true;
+}
+
+void X11Backend::destroySharedImage(WindowState& state)
+{
+    if (!state.shared)
+        return;
+    SharedImage& shared = *state.shared;
+    XShmDetach(m_display, &shared.segment);
+    XSync(m_display, False); // the server lets go before we do
+    shared.image->data = nullptr;
+    XDestroyImage(shared.image);
+    shmdt(shared.segment.shmaddr);
+    state.shared.reset();
+}
+
+void X11Backend::waitForSharedImage(WindowState& state)
+{
+    SharedImage& shared = *state.shared;
+    const TimePoint giveUp = Clock::now() + std::chrono::seconds(1);
+    while (shared.putPending) {
+        XEvent event;
+        if (XCheckTypedWindowEvent(m_display, state.xWindow, m_shmCompletionType, &event)) {
+            shared.putPending = false;
+            break;
+        }
+        const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(giveUp - Clock::now()).count();
+        if (remaining <= 0) {
+            XSync(m_display, False);
+            shared.putPending = false;
+            break;
+        }
+        readSocket(int(remaining));
+    }
+}
+
+void X11Backend::waitForNextFrame()
+{
+    XFlush(m_display);
+    const TimePoint current = Clock::now();
+    TimePoint tick = m_lastFrameTick + kFramePeriod;
+    if (m_lastFrameTick == TimePoint {} || current - tick > kFramePeriod) {
+        // First frame, or more than a frame late: start the beat again from now.
+        m_lastFrameTick = current;
+        XEventsQueued(m_display, QueuedAfterReading);
+        return;
+    }
+    m_lastFrameTick = tick;
+    for (;;) {
+        const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(tick - Clock::now()).count();
+        if (remaining <= 0)
+            return;
+        readSocket(int(remaining)); // events arriving meanwhile are queued, not handled
+    }
+}
+
+} // namespace ondessa::platform::x11

@@ -1,0 +1,258 @@
+#include "platform/backends/x11/X11Backend.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace ondessa::platform::x11 {
+
+namespace {
+
+constexpr long kInputEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
+    | PointerMotionMask | StructureNotifyMask;
+
+bool isAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+} // namespace
+
+X11Backend::WindowState* X11Backend::findWindow(WindowHandle window)
+{
+    const auto found = m_windows.find(window);
+    return found == m_windows.end() ? nullptr : &found->second;
+}
+
+const X11Backend::WindowState* X11Backend::findWindow(WindowHandle window) const
+{
+    const auto found = m_windows.find(window);
+    return found == m_windows.end() ? nullptr : &found->second;
+}
+
+WindowHandle X11Backend::handleOf(::Window xWindow) const
+{
+    for (const auto& [handle, state] : m_windows)
+        if (state.xWindow == xWindow)
+            return handle;
+    return kNoWindow;
+}
+
+::Window X11Backend::nativeWindow(WindowHandle window) const
+{
+    const WindowState* state = findWindow(window);
+    return state ? state->xWindow : 0;
+}
+
+WindowHandle X11Backend::createWindow(const WindowDescription& description)
+{
+    WindowState state;
+    state.kind = description.kind;
+    state.bounds = description.bounds;
+    if (state.kind == WindowKind::FullScreen && state.bounds.isEmpty())
+        state.bounds = { 0, 0, DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen) };
+    state.bounds.width = std::clamp(state.bounds.width, 1, 32767);
+    state.bounds.height = std::clamp(state.bounds.height, 1, 32767);
+
+    XSetWindowAttributes attributes {};
+    // No background: until the first present the window keeps what was on the screen, no flash.
+    attributes.background_pixmap = None;
+    attributes.border_pixel = 0;
+    attributes.colormap = m_colormap;
+    attributes.event_mask = kInputEvents;
+    attributes.override_redirect = state.kind == WindowKind::FullScreen ? True : False;
+    attributes.cursor = m_cursorVisible ? None : blankCursor();
+    const unsigned long mask = CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect | CWCursor;
+
+    state.xWindow = XCreateWindow(m_display, m_root, state.bounds.x, state.bounds.y, unsigned(state.bounds.width),
+        unsigned(state.bounds.height), 0, m_depth, InputOutput, m_visual, mask, &attributes);
+    if (!state.xWindow)
+        return kNoWindow;
+
+    applyWindowProperties(state, description);
+    const WindowHandle handle = m_nextHandle++;
+    m_windows.emplace(handle, std::move(state));
+    return handle;
+}
+
+void X11Backend::applyWindowProperties(const WindowState& state, const WindowDescription& description)
+{
+    const ::Window window = state.xWindow;
+    const auto* title = reinterpret_cast<const unsigned char*>(description.title.data());
+    const int titleLength = int(description.title.size());
+    XChangeProperty(m_display, window, XA_WM_NAME, isAscii(description.title) ? XA_STRING : m_atoms.utf8String, 8,
+        PropModeReplace, title, titleLength);
+    XChangeProperty(m_display, window, m_atoms.netWmName, m_atoms.utf8String, 8, PropModeReplace, title, titleLength);
+
+    XClassHint classHint {};
+    char instanceName[] = "vantor1";
+    char className[] = "Vantor1";
+    classHint.res_name = instanceName;
+    classHint.res_class = className;
+    XSetClassHint(m_display, window, &classHint);
+
+    const long pid = long(getpid());
+    XChangeProperty(m_display, window, m_atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(&pid), 1);
+
+    if (description.icon && !description.icon->isEmpty()) {
+        // Format-32 properties travel as longs on the client side, whatever their width.
+        const graphics::Surface& icon = *description.icon;
+        std::vector<unsigned long> cardinals;
+        cardinals.reserve(2 + std::size_t(icon.width()) * std::size_t(icon.height()));
+        cardinals.push_back(unsigned(icon.width()));
+        cardinals.push_back(unsigned(icon.height()));
+        for (int y = 0; y < icon.height(); ++y)
+            cardinals.insert(cardinals.end(), icon.row(y), icon.row(y) + icon.width());
+        XChangeProperty(m_display, window, m_atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(cardinals.data()), int(cardinals.size()));
+    }
+
+    if (state.kind == WindowKind::FullScreen)
+        return; // override-redirect: no window manager will read anything else
+
+    Atom protocols[] = { m_atoms.wmDeleteWindow };
+    XSetWMProtocols(m_display, window, protocols, 1);
+
+    XWMHints hints {};
+    hints.flags = InputHint | StateHint;
+    hints.input = True;
+    hints.initial_state = NormalState;
+    XSetWMHints(m_display, window, &hints);
+
+    std::vector<Atom> netState;
+    if (!description.showInTaskbar) {
+        netState.push_back(m_atoms.netWmStateSkipTaskbar);
+        netState.push_back(m_atoms.netWmStateSkipPager);
+    }
+
+    if (state.kind == WindowKind::Dialog) {
+        // flags = decorations given; decorations = none
+        const long motif[5] = { 2, 0, 0, 0, 0 };
+        XChangeProperty(m_display, window, m_atoms.motifHints, m_atoms.motifHints, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(motif), 5);
+        const Atom type = m_atoms.netWmWindowTypeNormal;
+        XChangeProperty(m_display, window, m_atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(&type), 1);
+    } else {
+        const Atom type = m_atoms.netWmWindowTypeDialog;
+        XChangeProperty(m_display, window, m_atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(&type), 1);
+        XSetTransientForHint(m_display, window, m_root);
+    }
+    XChangeProperty(m_display, window, m_atoms.netWmState, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(netState.data()), int(netState.size()));
+    applySizeHints(state);
+}
+
+void X11Backend::applySizeHints(const WindowState& state)
+{
+    if (state.kind == WindowKind::FullScreen)
+        return;
+    // Exactly this place and size: the window manager should neither move nor resize it.
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    hints->flags = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize | PWinGravity;
+    hints->x = state.bounds.x;
+    hints->y = state.bounds.y;
+    hints->width = hints->min_width = hints->max_width = state.bounds.width;
+    hints->height = hints->min_height = hints->max_height = state.bounds.height;
+    hints->win_gravity = StaticGravity;
+    XSetWMNormalHints(m_display, state.xWindow, hints);
+    XFree(hints);
+}
+
+void X11Backend::destroyWindow(WindowHandle window)
+{
+    WindowState* state = findWindow(window);
+    if (!state)
+        return;
+    releaseInput(*state);
+    destroySharedImage(*state);
+    XDestroyWindow(m_display, state->xWindow);
+    XFlush(m_display);
+    m_windows.erase(window);
+}
+
+void X11Backend::setWindowBounds(WindowHandle window, graphics::Rect bounds)
+{
+    WindowState* state = findWindow(window);
+    if (!state)
+        return;
+    bounds.width = std::clamp(bounds.width, 1, 32767);
+    bounds.height = std::clamp(bounds.height, 1, 32767);
+    state->bounds = bounds;
+    applySizeHints(*state);
+    XMoveResizeWindow(m_display, state->xWindow, bounds.x, bounds.y, unsigned(bounds.width), unsigned(bounds.height));
+    XFlush(m_display);
+}
+
+void X11Backend::showWindow(WindowHandle window)
+{
+    WindowState* state = findWindow(window);
+    if (!state || state->shown)
+        return;
+    state->shown = true;
+    XMapRaised(m_display, state->xWindow);
+    if (state->kind == WindowKind::FullScreen) {
+        XSync(m_display, False); // override-redirect: viewable once the server has mapped it
+        grabInput(*state);
+    }
+    XFlush(m_display);
+}
+
+void X11Backend::hideWindow(WindowHandle window)
+{
+    WindowState* state = findWindow(window);
+    if (!state || !state->shown)
+        return;
+    state->shown = false;
+    releaseInput(*state);
+    if (state->kind == WindowKind::FullScreen)
+        XUnmapWindow(m_display, state->xWindow);
+    else
+        XWithdrawWindow(m_display, state->xWindow, m_screen);
+    XFlush(m_display);
+}
+
+void X11Backend::grabInput(WindowState& state)
+{
+    // Another client (a menu, a drag) may hold a grab for a moment: keep trying for about a second.
+    constexpr int kAttempts = 100;
+    constexpr auto kInterval = std::chrono::milliseconds(10);
+    bool keyboard = false;
+    bool pointer = false;
+    for (int attempt = 0; attempt < kAttempts && !(keyboard && pointer); ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(kInterval);
+        if (!keyboard)
+            keyboard = XGrabKeyboard(m_display, state.xWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+        if (!pointer)
+            pointer = XGrabPointer(m_display, state.xWindow, False,
+                          ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
+                          m_cursorVisible ? None : blankCursor(), CurrentTime)
+                == GrabSuccess;
+    }
+    state.grabbing = keyboard || pointer;
+    if (!keyboard)
+        std::fputs("vantor1: could not grab the keyboard\n", stderr);
+    if (!pointer)
+        std::fputs("vantor1: could not grab the pointer\n", stderr);
+}
+
+void X11Backend::releaseInput(WindowState& state)
+{
+    if (!state.grabbing)
+        return;
+    state.grabbing = false;
+    XUngrabKeyboard(m_display, CurrentTime);
+    XUngrabPointer(m_display, CurrentTime);
+    XFlush(m_display);
+}
+
+} // namespace ondessa::platform::x11
