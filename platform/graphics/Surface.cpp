@@ -117,7 +117,7 @@ struct Tap {
 // pixel's centre mapped into the source.
 std::vector<Tap> tentTaps(int sourceLength, int targetLength)
 {
-    std::vector<Tap> taps(std::size_t(targetLength));
+    std::vector<Tap> taps(static_cast<std::size_t>(targetLength));
     const double scale = double(sourceLength) / double(targetLength);
     const double radius = std::max(scale, 1.0);
     for (int i = 0; i < targetLength; ++i) {

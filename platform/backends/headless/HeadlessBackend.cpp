@@ -1,0 +1,170 @@
+#include "platform/backends/headless/HeadlessBackend.h"
+
+#include "platform/text/FreeTypeTextRenderer.h"
+
+namespace ondessa::platform {
+
+HeadlessBackend::HeadlessBackend(HeadlessOptions options)
+    : m_options(std::move(options))
+{
+    if (m_options.desktop.isEmpty())
+        m_options.desktop = graphics::Surface(m_options.screen.width, m_options.screen.height, graphics::makePixel(128, 128, 128));
+}
+
+HeadlessBackend::~HeadlessBackend() = default;
+
+void HeadlessBackend::atPass(std::uint64_t passes, std::function<void(HeadlessBackend&)> action)
+{
+    m_scheduled.emplace(passes, std::move(action));
+}
+
+const HeadlessBackend::WindowRecord* HeadlessBackend::window(WindowHandle handle) const
+{
+    const auto it = m_windows.find(handle);
+    return it == m_windows.end() ? nullptr : &it->second;
+}
+
+HeadlessBackend::WindowRecord* HeadlessBackend::find(WindowHandle handle)
+{
+    const auto it = m_windows.find(handle);
+    return it == m_windows.end() || it->second.destroyed ? nullptr : &it->second;
+}
+
+graphics::Surface HeadlessBackend::screenshot() const
+{
+    graphics::Surface screen = m_options.desktop;
+    for (const auto& [handle, record] : m_windows)
+        if (record.visible && !record.destroyed)
+            screen.copyFrom(record.presented, record.presented.rect(), { record.description.bounds.x, record.description.bounds.y });
+    return screen;
+}
+
+ScreenMetrics HeadlessBackend::screenMetrics() const
+{
+    return { m_options.screen, m_options.dotsPerInch, m_options.dotsPerInch };
+}
+
+bool HeadlessBackend::captureScreen(graphics::Surface& into)
+{
+    ++m_captures;
+    if (!m_options.captureWorks)
+        return false;
+    into = screenshot();
+    return true;
+}
+
+WindowHandle HeadlessBackend::createWindow(const WindowDescription& description)
+{
+    const WindowHandle handle = m_nextHandle++;
+    WindowRecord record;
+    record.description = description;
+    record.description.icon = nullptr; // the caller's pointer does not outlive the call
+    record.presented = graphics::Surface(description.bounds.width, description.bounds.height, 0);
+    m_windows.emplace(handle, std::move(record));
+    return handle;
+}
+
+void HeadlessBackend::destroyWindow(WindowHandle window)
+{
+    if (WindowRecord* record = find(window)) {
+        record->visible = false;
+        record->destroyed = true;
+    }
+}
+
+void HeadlessBackend::setWindowBounds(WindowHandle window, graphics::Rect bounds)
+{
+    if (WindowRecord* record = find(window)) {
+        record->description.bounds = bounds;
+        graphics::Surface resized(bounds.width, bounds.height, 0);
+        resized.copyFrom(record->presented, record->presented.rect(), { 0, 0 });
+        record->presented = std::move(resized);
+    }
+}
+
+void HeadlessBackend::showWindow(WindowHandle window)
+{
+    if (WindowRecord* record = find(window))
+        record->visible = true;
+}
+
+void HeadlessBackend::hideWindow(WindowHandle window)
+{
+    if (WindowRecord* record = find(window))
+        record->visible = false;
+}
+
+void HeadlessBackend::present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty)
+{
+    WindowRecord* record = find(window);
+    if (!record)
+        return;
+    for (const graphics::Rect& area : dirty) {
+        record->presented.copyFrom(surface, area, { area.x, area.y });
+        m_presents.push_back({ window, area });
+    }
+}
+
+void HeadlessBackend::finishPass()
+{
+    ++m_passes;
+    for (auto it = m_scheduled.begin(); it != m_scheduled.end() && it->first <= m_passes;) {
+        auto action = std::move(it->second);
+        it = m_scheduled.erase(it);
+        action(*this);
+    }
+}
+
+std::optional<Event> HeadlessBackend::pollEvent()
+{
+    if (m_queue.empty()) {
+        finishPass();
+        if (m_queue.empty())
+            return std::nullopt;
+    }
+    Event event = std::move(m_queue.front());
+    m_queue.pop_front();
+    return event;
+}
+
+void HeadlessBackend::waitForEvents(TimePoint deadline)
+{
+    if (!m_queue.empty())
+        return;
+    if (deadline == TimePoint::max()) {
+        // Nothing would ever wake a real display loop; let a scheduled action have its turn.
+        finishPass();
+        return;
+    }
+    if (deadline > m_now)
+        m_now = deadline;
+}
+
+void HeadlessBackend::waitForNextFrame()
+{
+    ++m_framesWaited;
+    const auto elapsed = m_now - m_clockOrigin;
+    m_now = m_clockOrigin + (elapsed / kFrame + 1) * kFrame;
+}
+
+void HeadlessBackend::setCursorVisible(bool visible)
+{
+    m_cursorVisible = visible;
+    m_cursorChanges.push_back(visible);
+}
+
+TextRenderer& HeadlessBackend::textRenderer()
+{
+    if (!m_text)
+        m_text = std::make_unique<text::FreeTypeTextRenderer>();
+    return *m_text;
+}
+
+int HeadlessBackend::openDocument(std::string_view verb, std::string_view file, std::string_view parameters,
+    std::string_view directory, int showCommand)
+{
+    m_opens.push_back({ std::string(verb), std::string(file), std::string(parameters), std::string(directory), showCommand });
+    return m_openResult;
+}
+
+} // namespace ondessa::platform

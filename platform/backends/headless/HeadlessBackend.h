@@ -1,0 +1,114 @@
+#pragma once
+// A display that exists only in memory, for tests: a scripted screen size, DPI and desktop
+// picture, input injected by the test, a virtual clock that jumps instead of waiting, and records
+// of everything the program did to the outside world (presents, cursor, launches, registry
+// reads). Text is drawn by the same renderer as on X11, so pixels match.
+
+#include "platform/backend/Backend.h"
+#include "platform/backends/headless/MemoryRegistry.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ondessa::platform {
+
+struct HeadlessOptions {
+    graphics::Size screen { 800, 600 };
+    float dotsPerInch = 96;
+    graphics::Surface desktop; // empty: a mid-grey desktop of the screen's size
+    bool captureWorks = true;
+    bool anotherInstanceRunning = false;
+};
+
+class HeadlessBackend final : public Backend {
+public:
+    explicit HeadlessBackend(HeadlessOptions options = {});
+    ~HeadlessBackend() override;
+
+    // Scripting
+    void queueEvent(Event event) { m_queue.push_back(std::move(event)); }
+    // Runs `action` when the event queue has been found empty `passes` times, which is once per
+    // DoEvents pass: the moment to inject input "in the middle" of something.
+    void atPass(std::uint64_t passes, std::function<void(HeadlessBackend&)> action);
+    std::uint64_t passes() const { return m_passes; }
+    void advanceClock(Clock::duration by) { m_now += by; }
+    MemoryRegistry& memoryRegistry() { return m_registry; }
+    void setOpenResult(int result) { m_openResult = result; }
+
+    // Records
+    struct WindowRecord {
+        WindowDescription description;
+        bool visible = false;
+        bool destroyed = false;
+        graphics::Surface presented; // what the window shows on the "screen"
+    };
+    struct PresentRecord {
+        WindowHandle window;
+        graphics::Rect area;
+    };
+    struct OpenRecord {
+        std::string verb, file, parameters, directory;
+        int showCommand;
+    };
+    const WindowRecord* window(WindowHandle handle) const;
+    WindowHandle lastWindow() const { return m_nextHandle - 1; }
+    const std::vector<PresentRecord>& presents() const { return m_presents; }
+    const std::vector<bool>& cursorChanges() const { return m_cursorChanges; }
+    bool cursorVisible() const { return m_cursorVisible; }
+    const std::vector<OpenRecord>& opens() const { return m_opens; }
+    int framesWaited() const { return m_framesWaited; }
+    int captures() const { return m_captures; }
+    // The desktop with every visible window's presented pixels over it.
+    graphics::Surface screenshot() const;
+
+    // Backend
+    ScreenMetrics screenMetrics() const override;
+    bool captureScreen(graphics::Surface& into) override;
+    WindowHandle createWindow(const WindowDescription& description) override;
+    void destroyWindow(WindowHandle window) override;
+    void setWindowBounds(WindowHandle window, graphics::Rect bounds) override;
+    void showWindow(WindowHandle window) override;
+    void hideWindow(WindowHandle window) override;
+    void present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty) override;
+    std::optional<Event> pollEvent() override;
+    void waitForEvents(TimePoint deadline) override;
+    void waitForNextFrame() override;
+    TimePoint now() const override { return m_now; }
+    void setCursorVisible(bool visible) override;
+    bool claimInstance() override { return m_options.anotherInstanceRunning; }
+    TextRenderer& textRenderer() override;
+    const RegistryView& registry() const override { return m_registry; }
+    int openDocument(std::string_view verb, std::string_view file, std::string_view parameters,
+        std::string_view directory, int showCommand) override;
+
+    static constexpr Clock::duration kFrame = std::chrono::nanoseconds(16'666'667);
+
+private:
+    WindowRecord* find(WindowHandle handle);
+    void finishPass();
+
+    HeadlessOptions m_options;
+    TimePoint m_now = TimePoint {} + std::chrono::hours(1);
+    TimePoint m_clockOrigin = m_now;
+    std::deque<Event> m_queue;
+    std::multimap<std::uint64_t, std::function<void(HeadlessBackend&)>> m_scheduled;
+    std::uint64_t m_passes = 0;
+    std::map<WindowHandle, WindowRecord> m_windows;
+    WindowHandle m_nextHandle = 1;
+    std::vector<PresentRecord> m_presents;
+    std::vector<bool> m_cursorChanges;
+    bool m_cursorVisible = true;
+    std::vector<OpenRecord> m_opens;
+    int m_openResult = 42;
+    int m_framesWaited = 0;
+    int m_captures = 0;
+    MemoryRegistry m_registry;
+    std::unique_ptr<TextRenderer> m_text;
+};
+
+} // namespace ondessa::platform

@@ -1,0 +1,26 @@
+#pragma once
+// A drawing target that operating-system style calls (BitBlt and friends) can reach through a
+// handle: a surface plus a way to tell its owner which pixels changed. Live contexts are
+// registered, so a stale or made-up handle is recognised instead of followed.
+
+#include "platform/graphics/Surface.h"
+
+namespace ondessa::forms {
+
+class DeviceContext {
+public:
+    DeviceContext();
+    virtual ~DeviceContext();
+    DeviceContext(const DeviceContext&) = delete;
+    DeviceContext& operator=(const DeviceContext&) = delete;
+
+    // The pixels drawing lands in. A context may fill them lazily (the screen's is captured
+    // when first read), so callers fetch them right before they use them.
+    virtual graphics::Surface& surface() = 0;
+    virtual void changed(graphics::Rect area) = 0;
+
+    // The live context behind a handle value, or nullptr.
+    static DeviceContext* fromHandle(const void* handle);
+};
+
+} // namespace ondessa::forms

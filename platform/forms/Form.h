@@ -1,0 +1,148 @@
+#pragma once
+// A window built from its window definition, as the program's windows derive from it.
+//
+// A form owns two surfaces. Its window content is what the backend presents. With AutoRedraw on
+// it also keeps a persistent image: all drawing goes there, and the runtime copies changed parts
+// into the window content (with the visible controls drawn over them) the next time events are
+// handled. With AutoRedraw off, drawing lands in the window content directly and the runtime
+// raises Paint whenever the window must be drawn again.
+//
+// Event handlers are virtual members with empty defaults, named as the program names them.
+
+#include "platform/backend/Events.h"
+#include "platform/forms/Control.h"
+#include "platform/forms/DeviceContext.h"
+#include "platform/forms/Units.h"
+#include "platform/forms/VbTypes.h"
+#include "platform/graphics/Picture.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ondessa::forms {
+
+enum class BorderStyle { None = 0, FixedSingle = 1, Sizable = 2, FixedDialog = 3 };
+enum class StartUpPosition { Manual = 0, CenterOwner = 1, CenterScreen = 2, WindowsDefault = 3 };
+enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
+enum class DrawMode { MaskPen = 9, CopyPen = 13 };
+enum class LineShape { FilledBox };
+enum class ShowMode { Modeless = 0, Modal = 1 };
+
+// A form's stored properties; everything left out keeps the runtime's default.
+struct FormDefinition {
+    std::string caption;
+    BorderStyle borderStyle = BorderStyle::Sizable;
+    bool showInTaskbar = true;
+    std::span<const std::uint8_t> icon; // a picture block, or empty
+    Placement client; // twips
+    StartUpPosition startUpPosition = StartUpPosition::Manual;
+    VbColor backColor = 0x8000000F;
+    VbColor foreColor = 0x80000012;
+    VbColor fillColor = 0x00000000;
+    bool autoRedraw = false;
+};
+
+class Form {
+public:
+    explicit Form(FormDefinition definition);
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    // Lifecycle
+    void Load(); // builds the window and raises Load; nothing when already loaded
+    void Show(ShowMode mode = ShowMode::Modeless);
+    void Hide();
+    void Unload();
+    bool isLoaded() const { return m_loaded; }
+    bool isVisible() const { return m_visible; }
+
+    // Properties
+    const std::string& Caption() const { return m_definition.caption; }
+    WindowState windowState() const { return m_windowState; }
+    void setWindowState(WindowState state);
+    bool AutoRedraw() const { return m_autoRedraw; }
+    void setAutoRedraw(bool on);
+    DrawMode drawMode() const { return m_drawMode; }
+    void setDrawMode(DrawMode mode) { m_drawMode = mode; }
+    VbColor ForeColor() const { return m_foreColor; }
+    void setForeColor(VbColor colour) { m_foreColor = colour; }
+    VbColor BackColor() const { return m_definition.backColor; }
+    float Width() const; // twips; a borderless form's client area
+    float Height() const;
+    platform::WindowHandle hWnd() const { return m_window; }
+    const void* hdc(); // the drawing target's device context
+    graphics::Picture Image() const; // the persistent image as it is now
+    const graphics::Picture& Picture() const { return m_picture; }
+    void setPicture(graphics::Picture picture);
+    const graphics::Picture& Icon() const { return m_icon; }
+
+    // Drawing, in twips
+    void Line(float x1, float y1, float x2, float y2, LineShape shape, std::optional<VbColor> colour = std::nullopt);
+    void PaintPicture(const graphics::Picture& picture, float x, float y,
+        std::optional<float> width = std::nullopt, std::optional<float> height = std::nullopt);
+
+    // Events
+    virtual void Form_Load() { }
+    virtual void Form_Paint() { }
+    virtual void Form_MouseDown(std::int16_t /*Button*/, std::int16_t /*Shift*/, float /*x*/, float /*y*/) { }
+    virtual void Form_MouseUp(std::int16_t /*Button*/, std::int16_t /*Shift*/, float /*x*/, float /*y*/) { }
+    virtual void Form_MouseMove(std::int16_t /*Button*/, std::int16_t /*Shift*/, float /*x*/, float /*y*/) { }
+    virtual void Form_KeyDown(std::int16_t& /*KeyCode*/, std::int16_t /*Shift*/) { }
+
+    // Used by the runtime and the controls
+    void addControl(Control& control);
+    void removeControl(Control& control);
+    const std::vector<Control*>& controls() const { return m_controls; }
+    Control* focusedControl() const { return m_focus; }
+    void setFocus(Control* control);
+    void invalidateControls() { m_controlsChanged = true; }
+    void dispatch(const platform::Event& event);
+    // Raises pending Paint events; returns true when window content changed since last presented.
+    bool updateWindowContent();
+    // Puts changed window content on the screen; returns true when something was presented.
+    bool present();
+    const graphics::Surface& windowContent() const { return m_content; }
+    const TwipScale& scale() const { return m_scale; }
+
+private:
+    class ImageContext;
+    graphics::Surface& drawingSurface() { return m_autoRedraw ? m_image : m_content; }
+    void drawingChanged(graphics::Rect area);
+    void resizeSurfaces(graphics::Size size);
+    graphics::Rect windowBounds() const;
+    void createWindow();
+    void drawControls();
+    void dispatchMouseButton(const platform::MouseButtonEvent& event);
+    void dispatchKey(const platform::KeyEvent& event);
+    void moveFocus(int direction);
+
+    FormDefinition m_definition;
+    TwipScale m_scale;
+    bool m_loaded = false;
+    bool m_visible = false;
+    platform::WindowHandle m_window = platform::kNoWindow;
+    WindowState m_windowState = WindowState::Normal;
+    bool m_autoRedraw = false;
+    DrawMode m_drawMode = DrawMode::CopyPen;
+    VbColor m_foreColor;
+    graphics::Picture m_picture;
+    graphics::Picture m_icon;
+
+    graphics::Surface m_content; // what the window shows
+    graphics::Surface m_image; // the persistent image, while AutoRedraw is on
+    std::unique_ptr<ImageContext> m_context;
+    graphics::Rect m_imageChanged; // persistent image not yet copied to the content
+    graphics::Rect m_contentChanged; // content not yet presented
+    bool m_needsPaint = false;
+    bool m_controlsChanged = false;
+
+    std::vector<Control*> m_controls;
+    Control* m_focus = nullptr;
+    Control* m_mouseCapture = nullptr;
+};
+
+} // namespace ondessa::forms

@@ -1,0 +1,157 @@
+#include "platform/forms/Runtime.h"
+
+#include "platform/forms/Timer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace ondessa::forms {
+
+namespace {
+Runtime* g_current = nullptr;
+}
+
+Runtime::Runtime(platform::Backend& backend, std::string commandLine)
+    : m_backend(backend)
+    , m_commandLine(std::move(commandLine))
+    , m_screen(backend.screenMetrics())
+    , m_scale(TwipScale::fromDotsPerInch(m_screen.dotsPerInchX, m_screen.dotsPerInchY))
+    , m_outer(g_current)
+{
+    g_current = this;
+    m_previousInstance = m_backend.claimInstance();
+}
+
+Runtime::~Runtime()
+{
+    // Default instances unload (and close their windows) while the runtime still exists.
+    m_defaultInstances.clear();
+    g_current = m_outer;
+}
+
+Runtime& Runtime::current()
+{
+    if (!g_current) {
+        std::fputs("vantor1: the forms runtime is not running\n", stderr);
+        std::abort();
+    }
+    return *g_current;
+}
+
+bool Runtime::exists()
+{
+    return g_current != nullptr;
+}
+
+void Runtime::doEvents()
+{
+    while (auto event = m_backend.pollEvent())
+        dispatch(*event);
+    serveTimers();
+
+    bool presented = false;
+    // A Paint handler may load or unload forms, so index rather than iterate.
+    for (std::size_t i = 0; i < m_loadedForms.size(); ++i) {
+        Form* form = m_loadedForms[i];
+        form->updateWindowContent();
+        if (i < m_loadedForms.size() && m_loadedForms[i] == form)
+            presented |= form->present();
+    }
+    if (presented)
+        m_backend.waitForNextFrame();
+}
+
+void Runtime::waitForEvents()
+{
+    platform::TimePoint deadline = platform::TimePoint::max();
+    for (Timer* timer : m_timers)
+        deadline = std::min(deadline, timer->due());
+    m_backend.waitForEvents(deadline);
+}
+
+void Runtime::runEventLoop()
+{
+    while (!m_loadedForms.empty()) {
+        doEvents();
+        if (!m_loadedForms.empty())
+            waitForEvents();
+    }
+}
+
+int Runtime::run(void (*entry)())
+{
+    try {
+        entry();
+        runEventLoop();
+    } catch (const ProgramEnd&) {
+    } catch (const RuntimeError& error) {
+        reportError(error);
+        return 1;
+    }
+    return 0;
+}
+
+void Runtime::reportError(const RuntimeError& error)
+{
+    std::fprintf(stderr, "vantor1: run-time error %d: %s\n", error.number, error.description.c_str());
+}
+
+void Runtime::end()
+{
+    throw ProgramEnd {};
+}
+
+void Runtime::dispatch(const platform::Event& event)
+{
+    if (std::holds_alternative<platform::DisplayLostEvent>(event))
+        end();
+    const platform::WindowHandle window = std::visit(
+        [](const auto& e) -> platform::WindowHandle {
+            if constexpr (requires { e.window; })
+                return e.window;
+            else
+                return platform::kNoWindow;
+        },
+        event);
+    for (Form* form : m_loadedForms) {
+        if (form->hWnd() == window && form->isVisible()) {
+            form->dispatch(event);
+            return;
+        }
+    }
+}
+
+void Runtime::serveTimers()
+{
+    if (m_timers.empty())
+        return;
+    const platform::TimePoint now = m_backend.now();
+    // A handler may start or stop timers; a timer moved by that waits for the next pass.
+    for (std::size_t i = 0; i < m_timers.size(); ++i)
+        m_timers[i]->serve(now);
+}
+
+void Runtime::formLoaded(Form& form)
+{
+    m_loadedForms.push_back(&form);
+}
+
+void Runtime::formUnloaded(Form& form)
+{
+    std::erase(m_loadedForms, &form);
+    for (Control* control : form.controls())
+        if (auto* timer = dynamic_cast<Timer*>(control))
+            timer->refresh();
+}
+
+void Runtime::timerStarted(Timer& timer)
+{
+    m_timers.push_back(&timer);
+}
+
+void Runtime::timerStopped(Timer& timer)
+{
+    std::erase(m_timers, &timer);
+}
+
+} // namespace ondessa::forms
