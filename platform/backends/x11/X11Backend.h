@@ -54,6 +54,10 @@ public:
     // presenting goes through shared memory.
     ::Window nativeWindow(WindowHandle window) const;
     bool usesSharedMemory() const { return m_sharedMemoryAvailable; }
+    // Sends pixels with XPutImage from now on, as for a remote display.
+    void disableSharedMemory();
+    // Returns once the server has carried out everything sent so far.
+    void synchronize() { XSync(m_display, False); }
 
     static constexpr Clock::duration kFramePeriod = std::chrono::microseconds(16667);
 

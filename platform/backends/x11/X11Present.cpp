@@ -182,6 +182,13 @@ bool X11Backend::createSharedImage(WindowState& state, int width, int height)
     return true;
 }
 
+void X11Backend::disableSharedMemory()
+{
+    m_sharedMemoryAvailable = false;
+    for (auto& [handle, state] : m_windows)
+        destroySharedImage(state);
+}
+
 void X11Backend::destroySharedImage(WindowState& state)
 {
     if (!state.shared)
