@@ -1,0 +1,386 @@
+// The X11 backend against a private Xvfb, observed from outside through XTestDriver.
+
+// GoogleTest before Xlib: Xlib's macros (None, Bool, ...) would break its templates.
+#include <gtest/gtest.h>
+
+#include "platform/backends/x11/X11Backend.h"
+#include "platform/backends/x11/X11KeyMap.h"
+#include "tests/e2e/XTestDriver.h"
+#include "tests/e2e/XvfbServer.h"
+
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+using namespace ondessa;
+using namespace ondessa::platform;
+using ondessa::e2e::XTestDriver;
+using ondessa::e2e::XvfbServer;
+using x11::X11Backend;
+
+constexpr std::chrono::milliseconds kPatience(5000);
+
+class X11BackendTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        auto started = XvfbServer::start({ 1024, 768, 24 });
+        ASSERT_TRUE(started) << started.error().message;
+        s_server = new XvfbServer(std::move(started).value());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(s_server, nullptr);
+        auto opened = X11Backend::open(display().c_str());
+        ASSERT_TRUE(opened) << opened.error().message;
+        m_backend = std::move(opened).value();
+        auto connected = XTestDriver::connect(display());
+        ASSERT_TRUE(connected) << connected.error().message;
+        m_driver.emplace(std::move(connected).value());
+    }
+
+    static const std::string& display() { return s_server->displayName(); }
+    X11Backend& backend() { return *m_backend; }
+    XTestDriver& driver() { return *m_driver; }
+
+    WindowHandle showFullScreen(graphics::Pixel colour)
+    {
+        const WindowHandle window = backend().createWindow({ WindowKind::FullScreen, { 0, 0, 1024, 768 }, "Saver" });
+        backend().showWindow(window);
+        graphics::Surface surface(1024, 768, colour);
+        const graphics::Rect all = surface.rect();
+        backend().present(window, surface, { &all, 1 });
+        backend().synchronize();
+        EXPECT_TRUE(driver().waitForFullScreen(kPatience));
+        return window;
+    }
+
+    // Pumps the backend until `wanted` accepts an event; all events seen on the way are kept.
+    std::optional<Event> waitForEvent(const std::function<bool(const Event&)>& wanted)
+    {
+        const TimePoint giveUp = backend().now() + kPatience;
+        while (backend().now() < giveUp) {
+            while (std::optional<Event> event = backend().pollEvent()) {
+                m_seen.push_back(*event);
+                if (wanted(*event))
+                    return event;
+            }
+            backend().waitForEvents(backend().now() + std::chrono::milliseconds(50));
+        }
+        return std::nullopt;
+    }
+
+    static XvfbServer* s_server;
+    std::unique_ptr<X11Backend> m_backend;
+    std::optional<XTestDriver> m_driver;
+    std::vector<Event> m_seen;
+};
+
+XvfbServer* X11BackendTest::s_server = nullptr;
+
+TEST_F(X11BackendTest, MetricsAreTheScreenAndDotsPerInchFollowXftDpi)
+{
+    ScreenMetrics metrics = backend().screenMetrics();
+    EXPECT_EQ(metrics.pixels, (graphics::Size { 1024, 768 }));
+    EXPECT_EQ(metrics.dotsPerInchX, 96.0f);
+    EXPECT_EQ(metrics.dotsPerInchY, 96.0f);
+
+    driver().setResources("Xft.antialias: 1\nXft.dpi: 120\n");
+    auto reopened = X11Backend::open(display().c_str());
+    driver().setResources("");
+    ASSERT_TRUE(reopened);
+    metrics = reopened.value()->screenMetrics();
+    EXPECT_EQ(metrics.dotsPerInchX, 120.0f);
+    EXPECT_EQ(metrics.dotsPerInchY, 120.0f);
+}
+
+TEST_F(X11BackendTest, AMissingDisplayIsAClearError)
+{
+    auto opened = X11Backend::open(":987");
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().message, "vantor1: cannot open display ':987'");
+}
+
+// Both ways pixels reach the server: shared memory, and XPutImage as for a remote display.
+class X11PresentTest : public X11BackendTest, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(X11PresentTest, PresentsOnlyTheDirtyRectangles)
+{
+    if (!GetParam())
+        backend().disableSharedMemory();
+    else
+        ASSERT_TRUE(backend().usesSharedMemory());
+    const WindowHandle window = showFullScreen(0xFF123456u);
+    EXPECT_EQ(driver().pixel(0, 0).value(), 0x123456u);
+    EXPECT_EQ(driver().pixel(1023, 767).value(), 0x123456u);
+
+    // Change the whole surface but declare only a 213x307 rectangle dirty.
+    graphics::Surface surface(1024, 768, 0xFFABCDEFu);
+    const graphics::Rect dirty[] = { { 100, 200, 213, 307 }, { 1000, 740, 50, 50 } };
+    backend().present(window, surface, dirty);
+    backend().synchronize();
+    EXPECT_EQ(driver().pixel(100, 200).value(), 0xABCDEFu);
+    EXPECT_EQ(driver().pixel(312, 506).value(), 0xABCDEFu);
+    EXPECT_EQ(driver().pixel(1023, 767).value(), 0xABCDEFu); // the clipped second rectangle
+    EXPECT_EQ(driver().pixel(99, 200).value(), 0x123456u);
+    EXPECT_EQ(driver().pixel(313, 200).value(), 0x123456u);
+    EXPECT_EQ(driver().pixel(100, 507).value(), 0x123456u);
+
+    // Again, so the shared image is reused once the server is done with it.
+    surface.fill(0xFF00FF00u);
+    const graphics::Rect again { 100, 200, 213, 307 };
+    backend().present(window, surface, { &again, 1 });
+    backend().synchronize();
+    EXPECT_EQ(driver().pixel(200, 300).value(), 0x00FF00u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedAndPlain, X11PresentTest, ::testing::Values(true, false),
+    [](const auto& instance) { return instance.param ? "SharedMemory" : "PutImage"; });
+
+TEST_F(X11BackendTest, FullScreenGrabsInputOnlyWhileShown)
+{
+    const WindowHandle window = showFullScreen(0xFF000000u);
+    EXPECT_TRUE(driver().keyboardGrabbed());
+    EXPECT_TRUE(driver().pointerGrabbed());
+    backend().hideWindow(window);
+    EXPECT_TRUE(driver().waitForWindowGone("", kPatience));
+    EXPECT_FALSE(driver().keyboardGrabbed());
+    EXPECT_FALSE(driver().pointerGrabbed());
+    backend().showWindow(window);
+    EXPECT_TRUE(driver().keyboardGrabbed());
+    backend().destroyWindow(window);
+    EXPECT_FALSE(driver().keyboardGrabbed());
+}
+
+TEST_F(X11BackendTest, DialogOpensExactlyAtItsPlace)
+{
+    const WindowHandle window = backend().createWindow({ WindowKind::Dialog, { 151, 187, 334, 133 }, "Settings" });
+    backend().showWindow(window);
+    graphics::Surface surface(334, 133, 0xFF808000u);
+    const graphics::Rect all = surface.rect();
+    backend().present(window, surface, { &all, 1 });
+    backend().synchronize();
+    auto found = driver().waitForWindow("Settings", kPatience);
+    ASSERT_TRUE(found) << found.error().message;
+    EXPECT_EQ(found.value().x, 151);
+    EXPECT_EQ(found.value().y, 187);
+    EXPECT_EQ(found.value().width, 334);
+    EXPECT_EQ(found.value().height, 133);
+    EXPECT_FALSE(found.value().overrideRedirect);
+    EXPECT_EQ(driver().pixel(151, 187).value(), 0x808000u);
+    EXPECT_EQ(driver().pixel(484, 319).value(), 0x808000u);
+
+    backend().setWindowBounds(window, { 20, 30, 100, 50 });
+    backend().present(window, surface, { &all, 1 });
+    backend().synchronize();
+    EXPECT_EQ(driver().pixel(20, 30).value(), 0x808000u);
+    EXPECT_EQ(driver().pixel(119, 79).value(), 0x808000u);
+
+    backend().hideWindow(window);
+    EXPECT_TRUE(driver().waitForWindowGone("Settings", kPatience));
+}
+
+TEST_F(X11BackendTest, MessageBoxCarriesItsUtf8Title)
+{
+    const WindowHandle window = backend().createWindow({ WindowKind::MessageBox, { 300, 300, 200, 100 }, "Fehler – ü" });
+    backend().showWindow(window);
+    EXPECT_TRUE(driver().waitForWindow("Fehler – ü", kPatience));
+}
+
+TEST_F(X11BackendTest, PointerInputArrivesInWindowCoordinates)
+{
+    const WindowHandle window = backend().createWindow({ WindowKind::Dialog, { 100, 50, 400, 300 }, "Pointer" });
+    backend().showWindow(window);
+    ASSERT_TRUE(driver().waitForWindow("Pointer", kPatience));
+
+    driver().moveTo(130, 90);
+    auto move = waitForEvent([](const Event& e) { return std::holds_alternative<MouseMoveEvent>(e); });
+    ASSERT_TRUE(move);
+    EXPECT_EQ(std::get<MouseMoveEvent>(*move).window, window);
+    EXPECT_EQ(std::get<MouseMoveEvent>(*move).position, (graphics::Point { 30, 40 }));
+    EXPECT_EQ(std::get<MouseMoveEvent>(*move).buttons, 0);
+
+    struct Case {
+        int xButton;
+        int bit;
+    };
+    for (const Case c : { Case { 1, kLeftButton }, Case { 3, kRightButton }, Case { 2, kMiddleButton } }) {
+        SCOPED_TRACE(c.xButton);
+        driver().button(c.xButton, true);
+        driver().moveBy(5, 0);
+        auto press = waitForEvent([](const Event& e) { return std::holds_alternative<MouseButtonEvent>(e); });
+        ASSERT_TRUE(press);
+        EXPECT_EQ(std::get<MouseButtonEvent>(*press).button, c.bit);
+        EXPECT_TRUE(std::get<MouseButtonEvent>(*press).pressed);
+        auto drag = waitForEvent([](const Event& e) { return std::holds_alternative<MouseMoveEvent>(e); });
+        ASSERT_TRUE(drag);
+        EXPECT_EQ(std::get<MouseMoveEvent>(*drag).buttons, c.bit);
+        driver().button(c.xButton, false);
+        auto release = waitForEvent([](const Event& e) { return std::holds_alternative<MouseButtonEvent>(e); });
+        ASSERT_TRUE(release);
+        EXPECT_FALSE(std::get<MouseButtonEvent>(*release).pressed);
+    }
+
+    // The wheel is not a button the program knows.
+    driver().click(4);
+    driver().click(1);
+    auto next = waitForEvent([](const Event& e) { return std::holds_alternative<MouseButtonEvent>(e); });
+    ASSERT_TRUE(next);
+    EXPECT_EQ(std::get<MouseButtonEvent>(*next).button, kLeftButton);
+}
+
+TEST_F(X11BackendTest, FullScreenReceivesEveryKeyAndClick)
+{
+    showFullScreen(0xFF000000u);
+    struct Case {
+        const char* keys;
+        int keyCode;
+        int shift;
+    };
+    const Case cases[] = {
+        { "a", 'A', 0 },
+        { "shift+a", 'A', kShiftMask },
+        { "7", '7', 0 },
+        { "Return", kKeyReturn, 0 },
+        { "space", kKeySpace, 0 },
+        { "Escape", kKeyEscape, 0 },
+        { "Tab", kKeyTab, 0 },
+        { "shift+Tab", kKeyTab, kShiftMask },
+        { "ctrl+Left", kKeyLeft, kCtrlMask },
+        { "Down", kKeyDown, 0 },
+        { "F1", 112, 0 },
+        { "alt+F4", 115, kAltMask },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ASSERT_TRUE(driver().key(c.keys));
+        auto down = waitForEvent([&](const Event& e) {
+            const auto* key = std::get_if<KeyEvent>(&e);
+            return key && key->pressed && key->keyCode == c.keyCode;
+        });
+        ASSERT_TRUE(down);
+        EXPECT_EQ(std::get<KeyEvent>(*down).shift, c.shift);
+        auto up = waitForEvent([&](const Event& e) {
+            const auto* key = std::get_if<KeyEvent>(&e);
+            return key && !key->pressed && key->keyCode == c.keyCode;
+        });
+        ASSERT_TRUE(up);
+    }
+
+    // A modifier reports itself as held when it goes down.
+    ASSERT_TRUE(driver().key("shift"));
+    auto shiftDown = waitForEvent([](const Event& e) {
+        const auto* key = std::get_if<KeyEvent>(&e);
+        return key && key->pressed && key->keyCode == kKeyShift;
+    });
+    ASSERT_TRUE(shiftDown);
+    EXPECT_EQ(std::get<KeyEvent>(*shiftDown).shift, kShiftMask);
+
+    driver().moveTo(700, 500);
+    driver().click(1);
+    auto click = waitForEvent([](const Event& e) { return std::holds_alternative<MouseButtonEvent>(e); });
+    ASSERT_TRUE(click);
+    EXPECT_EQ(std::get<MouseButtonEvent>(*click).position, (graphics::Point { 700, 500 }));
+}
+
+TEST_F(X11BackendTest, ShowingAWindowAsksForItsContent)
+{
+    const WindowHandle window = backend().createWindow({ WindowKind::Dialog, { 10, 10, 120, 80 }, "Exposed" });
+    backend().showWindow(window);
+    auto expose = waitForEvent([](const Event& e) { return std::holds_alternative<ExposeEvent>(e); });
+    ASSERT_TRUE(expose);
+    EXPECT_EQ(std::get<ExposeEvent>(*expose).window, window);
+    EXPECT_EQ(std::get<ExposeEvent>(*expose).area, (graphics::Rect { 0, 0, 120, 80 }));
+}
+
+TEST_F(X11BackendTest, CaptureReturnsWhatTheScreenShows)
+{
+    const WindowHandle window = showFullScreen(0xFF204060u);
+    graphics::Surface patch(1024, 768, 0xFFFF0000u);
+    const graphics::Rect red { 500, 400, 10, 10 };
+    backend().present(window, patch, { &red, 1 });
+    backend().synchronize();
+    graphics::Surface captured;
+    ASSERT_TRUE(backend().captureScreen(captured));
+    ASSERT_EQ(captured.size(), (graphics::Size { 1024, 768 }));
+    EXPECT_EQ(captured.pixel(0, 0), 0xFF204060u);
+    EXPECT_EQ(captured.pixel(505, 405), 0xFFFF0000u);
+    EXPECT_EQ(captured.pixel(1023, 767), 0xFF204060u);
+}
+
+TEST_F(X11BackendTest, HiddenCursorIsBlankOnOurWindowsAndComesBack)
+{
+    showFullScreen(0xFF000000u);
+    driver().moveTo(512, 384);
+    backend().setCursorVisible(false);
+    backend().synchronize();
+    EXPECT_TRUE(driver().cursorHidden().value());
+    backend().setCursorVisible(true);
+    backend().synchronize();
+    EXPECT_FALSE(driver().cursorHidden().value());
+}
+
+TEST_F(X11BackendTest, FrameClockWaitsWithoutLosingEvents)
+{
+    const WindowHandle window = backend().createWindow({ WindowKind::Dialog, { 0, 0, 200, 200 }, "Clock" });
+    backend().showWindow(window);
+    ASSERT_TRUE(driver().waitForWindow("Clock", kPatience));
+    backend().waitForNextFrame();
+    driver().moveTo(50, 60);
+    TimePoint previous = backend().now();
+    for (int frame = 0; frame < 3; ++frame) {
+        backend().waitForNextFrame();
+        const TimePoint current = backend().now();
+        EXPECT_GT(current, previous); // it waits: never returns at once on a steady beat
+        previous = current;
+    }
+    auto move = waitForEvent([](const Event& e) { return std::holds_alternative<MouseMoveEvent>(e); });
+    ASSERT_TRUE(move);
+    EXPECT_EQ(std::get<MouseMoveEvent>(*move).position, (graphics::Point { 50, 60 }));
+}
+
+TEST(X11BackendConnectionTest, LosingTheDisplayEndsTheProgramWithOneLine)
+{
+    auto server = XvfbServer::start();
+    ASSERT_TRUE(server) << server.error().message;
+    const pid_t serverProcess = server.value().processId();
+    const std::string name = server.value().displayName();
+    EXPECT_EXIT(
+        {
+            auto opened = X11Backend::open(name.c_str());
+            if (!opened)
+                _exit(3);
+            kill(serverProcess, SIGKILL);
+            opened.value()->waitForEvents(opened.value()->now() + std::chrono::seconds(10));
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(1), "vantor1: lost the connection to the display");
+}
+
+TEST(X11KeyMapTest, KeySymsBecomeVirtualKeys)
+{
+    struct Case {
+        unsigned long keySym;
+        int keyCode;
+    };
+    const Case cases[] = {
+        { XK_a, 'A' }, { XK_Z, 'Z' }, { XK_0, '0' }, { XK_9, '9' }, { XK_Return, 13 }, { XK_KP_Enter, 13 },
+        { XK_space, 32 }, { XK_Tab, 9 }, { XK_ISO_Left_Tab, 9 }, { XK_Escape, 27 }, { XK_BackSpace, 8 },
+        { XK_Left, 37 }, { XK_Up, 38 }, { XK_Right, 39 }, { XK_Down, 40 }, { XK_Shift_R, 16 }, { XK_Control_L, 17 },
+        { XK_Alt_L, 18 }, { XK_F1, 112 }, { XK_F12, 123 }, { XK_Delete, 46 }, { XK_KP_5, 101 }, { XK_minus, 189 },
+        { XK_VoidSymbol, 0 }, { 0, 0 }, { 0xFFFFFFFFul, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(x11::virtualKeyFromKeySym(c.keySym), c.keyCode) << std::hex << c.keySym;
+}
+
+} // namespace
