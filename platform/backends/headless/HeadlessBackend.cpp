@@ -113,14 +113,17 @@ void HeadlessBackend::finishPass()
         it = m_scheduled.erase(it);
         action(*this);
     }
+    if (m_passObserver)
+        m_passObserver(*this);
 }
 
 std::optional<Event> HeadlessBackend::pollEvent()
 {
     if (m_queue.empty()) {
+        // Input that an action queues now arrives with the next pass, so that passes count
+        // DoEvents calls exactly.
         finishPass();
-        if (m_queue.empty())
-            return std::nullopt;
+        return std::nullopt;
     }
     Event event = std::move(m_queue.front());
     m_queue.pop_front();

@@ -35,6 +35,8 @@ public:
     // Runs `action` when the event queue has been found empty `passes` times, which is once per
     // DoEvents pass: the moment to inject input "in the middle" of something.
     void atPass(std::uint64_t passes, std::function<void(HeadlessBackend&)> action);
+    // Runs `observer` at the end of every pass, after any action scheduled for it.
+    void onEveryPass(std::function<void(HeadlessBackend&)> observer) { m_passObserver = std::move(observer); }
     std::uint64_t passes() const { return m_passes; }
     void advanceClock(Clock::duration by) { m_now += by; }
     MemoryRegistry& memoryRegistry() { return m_registry; }
@@ -97,6 +99,7 @@ private:
     TimePoint m_clockOrigin = m_now;
     std::deque<Event> m_queue;
     std::multimap<std::uint64_t, std::function<void(HeadlessBackend&)>> m_scheduled;
+    std::function<void(HeadlessBackend&)> m_passObserver;
     std::uint64_t m_passes = 0;
     std::map<WindowHandle, WindowRecord> m_windows;
     WindowHandle m_nextHandle = 1;

@@ -1,0 +1,223 @@
+// The saver from start to end on the headless display: the tinted backdrop, the bounce, the
+// picture rotation, stopping, and the cursor.
+
+#include "ProgramHarness.h"
+#include "SaverTestAccess.h"
+
+#include "platform/winapi/WinApi.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace ondessa {
+namespace {
+
+using graphics::makePixel;
+
+struct Position {
+    std::int32_t x, y;
+    bool operator==(const Position&) const = default;
+};
+
+// Runs `steps` saver steps on a screen of `size` and returns the position each one painted at.
+std::vector<Position> trajectory(graphics::Size size, std::uint64_t steps)
+{
+    ProgramHarness program("/S", { .screen = size });
+    std::vector<Position> positions;
+    program.backend.onEveryPass([&](platform::HeadlessBackend& display) {
+        if (display.passes() >= 2 && (display.passes() - 2) % ProgramHarness::kPassesPerStep == 0) {
+            const auto state = SaverTestAccess::state(program.saver());
+            positions.push_back({ state.picX, state.picY });
+        }
+    });
+    program.clickDuring(steps);
+    EXPECT_EQ(program.run(), 0);
+    EXPECT_EQ(positions.size(), steps);
+    return positions;
+}
+
+TEST(SaverBounce, On800x600ThePictureTouchesTopAndBottomAndOvershootsRightByOneStep)
+{
+    const auto path = trajectory({ 800, 600 }, 400);
+    EXPECT_EQ(path.front(), (Position { 45, 40 })) << "the first frame is one step in";
+
+    std::vector<std::int32_t> ys, xs;
+    for (const Position& p : path) {
+        ys.push_back(p.y);
+        xs.push_back(p.x);
+    }
+    EXPECT_EQ(*std::max_element(ys.begin(), ys.end()), 4400); // 9000 - 4600
+    EXPECT_EQ(*std::min_element(ys.begin(), ys.end()), 0);
+    const auto right = std::max_element(xs.begin(), xs.end());
+    EXPECT_EQ(*right, 8820); // the first multiple of 45 not below 12000 - 3200
+    EXPECT_EQ(right - xs.begin(), 195);
+    EXPECT_EQ(xs[391], 0) << "back exactly at the left edge";
+    EXPECT_EQ(xs[392], 45);
+    // Vertical turns: 4400 is followed by 4360, 0 by 40.
+    for (std::size_t i = 1; i + 1 < ys.size(); ++i) {
+        if (ys[i] == 4400) {
+            EXPECT_EQ(ys[i + 1], 4360);
+        }
+        if (ys[i] == 0) {
+            EXPECT_EQ(ys[i + 1], 40);
+        }
+    }
+}
+
+TEST(SaverBounce, OnALowScreenThePictureJigglesUpAndDown)
+{
+    // 300 pixels are 4500 twips: at most 4640, so every step reverses the vertical direction.
+    const auto path = trajectory({ 800, 300 }, 6);
+    const std::vector<Position> expected { { 45, 40 }, { 90, 0 }, { 135, 40 }, { 180, 0 }, { 225, 40 }, { 270, 0 } };
+    EXPECT_EQ(path, expected);
+}
+
+TEST(SaverBounce, On4KThePositionsStayWithinTheScreenForALongRun)
+{
+    const graphics::Size screen { 3840, 2160 };
+    const auto path = trajectory(screen, 100000);
+    const std::int32_t maxX = 3840 * 15 - 3200 + 45;
+    const std::int32_t maxY = 2160 * 15 - 4600 + 40;
+    std::int32_t highestX = 0;
+    for (const Position& p : path) {
+        ASSERT_GE(p.x, 0);
+        ASSERT_GE(p.y, 0);
+        ASSERT_LE(p.x, maxX);
+        ASSERT_LE(p.y, maxY);
+        highestX = std::max(highestX, p.x);
+    }
+    EXPECT_GT(highestX, 32767) << "positions beyond 16 bits are reached and handled";
+}
+
+TEST(SaverStop, AClickMidStepFinishesThatStepAndPaintsNoMoreFrames)
+{
+    ProgramHarness program;
+    program.clickDuring(3, 250);
+    EXPECT_EQ(program.run(), 0);
+    EXPECT_EQ(program.backend.passes(), 1 + 3 * ProgramHarness::kPassesPerStep) << "step 3 yields all 501 times";
+    // One present per frame; the first also carries the tinted backdrop.
+    EXPECT_EQ(program.backend.presents().size(), 3u);
+}
+
+TEST(SaverStop, AKeyEndsTheSaver)
+{
+    ProgramHarness program;
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2), [&](platform::HeadlessBackend& display) {
+        display.queueEvent(platform::KeyEvent { program.saver().hWnd(), platform::kKeySpace, true, 0 });
+    });
+    EXPECT_EQ(program.run(), 0);
+    EXPECT_EQ(program.backend.passes(), 1 + 2 * ProgramHarness::kPassesPerStep);
+}
+
+TEST(SaverCursor, HiddenForTheRunAndRestoredAfter)
+{
+    ProgramHarness program;
+    bool hiddenWhileCapturing = false;
+    program.backend.atPass(1, [&](platform::HeadlessBackend& display) { hiddenWhileCapturing = !display.cursorVisible(); });
+    program.clickDuring(1);
+    program.run();
+    EXPECT_TRUE(hiddenWhileCapturing);
+    EXPECT_EQ(program.backend.cursorChanges(), (std::vector<bool> { false, true }));
+    EXPECT_EQ(program.runtime.cursorDisplayCount(), 0) << "the display count is back where it was";
+}
+
+TEST(SaverRotation, TicksStepThroughTheNinePicturesAndWrap)
+{
+    ProgramHarness program;
+    frmSaver& saver = program.saver();
+    std::vector<int> seen;
+    for (int tick = 0; tick < 10; ++tick) {
+        SaverTestAccess::tick(saver);
+        seen.push_back(SaverTestAccess::state(saver).picIndex);
+    }
+    EXPECT_EQ(seen, (std::vector<int> { 1, 2, 3, 4, 5, 6, 7, 8, 0, 1 }));
+}
+
+// The picture painted by the frame whose top-left corner is at `origin`, compared to picture `index`.
+bool frameShowsPicture(ProgramHarness& program, graphics::Point origin, int index)
+{
+    const graphics::Surface& expected = SaverTestAccess::picture(program.saver(), index).scaledTo({ 213, 307 });
+    const graphics::Surface& shown = program.saver().windowContent();
+    for (int y = 20; y < 300; y += 37)
+        for (int x = 20; x < 200; x += 31)
+            if (shown.pixel(origin.x + x, origin.y + y) != expected.pixel(x, y))
+                return false;
+    return true;
+}
+
+TEST(SaverRotation, ATickMidStepChangesTheNextFrameOnly)
+{
+    ProgramHarness program;
+    bool firstFrameOld = false;
+    bool indexChangedMidStep = false;
+    // Thirty seconds pass in the middle of step 2.
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2) + 100, [&](platform::HeadlessBackend& display) {
+        display.advanceClock(std::chrono::seconds(30));
+    });
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2) + 200, [&](platform::HeadlessBackend&) {
+        firstFrameOld = frameShowsPicture(program, { 6, 5 }, 0); // step 2 painted at (90, 80) twips
+        indexChangedMidStep = SaverTestAccess::state(program.saver()).picIndex == 1;
+    });
+    program.clickDuring(3);
+    program.run();
+    EXPECT_TRUE(firstFrameOld) << "the frame of the current step keeps the old picture";
+    EXPECT_TRUE(indexChangedMidStep);
+    EXPECT_TRUE(frameShowsPicture(program, { 9, 8 }, 1)) << "step 3, at (135, 120) twips, shows the next picture";
+}
+
+TEST(SaverRotation, FirstTickComesThirtySecondsAfterTheWindowIsCreated)
+{
+    // At the virtual display's 60 frames a second, 30 s are 1800 steps.
+    ProgramHarness program;
+    std::int16_t indexAtStep1799 = -1;
+    std::int16_t indexAtStep1802 = -1;
+    program.backend.atPass(ProgramHarness::firstPassOfStep(1799), [&](platform::HeadlessBackend&) {
+        indexAtStep1799 = SaverTestAccess::state(program.saver()).picIndex;
+    });
+    program.backend.atPass(ProgramHarness::firstPassOfStep(1802), [&](platform::HeadlessBackend&) {
+        indexAtStep1802 = SaverTestAccess::state(program.saver()).picIndex;
+    });
+    program.clickDuring(1802);
+    program.run();
+    EXPECT_EQ(indexAtStep1799, 0);
+    EXPECT_EQ(indexAtStep1802, 1);
+}
+
+TEST(SaverBackdrop, TheDesktopIsTintedLikePaleBlueGlass)
+{
+    graphics::Surface desktop(800, 600, makePixel(255, 255, 255));
+    desktop.setPixel(700, 500, makePixel(255, 0, 0));
+    desktop.setPixel(701, 500, makePixel(0, 0, 0));
+    desktop.setPixel(799, 599, makePixel(255, 255, 255));
+    ProgramHarness program("/S", { .screen = { 800, 600 }, .desktop = desktop });
+    program.clickDuring(1);
+    program.run();
+
+    const frmSaver& saver = program.saver();
+    const graphics::Surface& shown = saver.windowContent();
+    EXPECT_EQ(shown.size(), (graphics::Size { 800, 600 })) << "the image covers the whole screen";
+    EXPECT_EQ(shown.pixel(700, 500), makePixel(170, 0, 0));
+    EXPECT_EQ(shown.pixel(701, 500), makePixel(0, 0, 0));
+    EXPECT_EQ(shown.pixel(400, 300), makePixel(170, 210, 250)) << "white turns into the tint itself";
+    EXPECT_EQ(shown.pixel(799, 599), makePixel(170, 210, 250)) << "the box reaches the last pixel";
+    EXPECT_EQ(shown.pixel(0, 599), makePixel(170, 210, 250));
+
+    EXPECT_EQ(saver.ForeColor(), 0x00FAD2AAu);
+    EXPECT_EQ(saver.drawMode(), forms::DrawMode::MaskPen);
+    EXPECT_TRUE(saver.AutoRedraw());
+    EXPECT_EQ(saver.Picture().pixels(), desktop) << "the background picture is the untinted snapshot";
+    EXPECT_EQ(program.backend.captures(), 1);
+}
+
+TEST(SaverBackdrop, WithoutACaptureTheTintLiesOverBlack)
+{
+    ProgramHarness program("/S", { .captureWorks = false });
+    program.clickDuring(1);
+    EXPECT_EQ(program.run(), 0);
+    EXPECT_EQ(program.saver().windowContent().pixel(799, 599), makePixel(0, 0, 0));
+}
+
+} // namespace
+} // namespace ondessa
