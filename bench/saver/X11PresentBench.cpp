@@ -1,0 +1,109 @@
+// x11_present_bench: what one saver frame costs the X11 backend at 1920x1080 — presenting a
+// 213x307 dirty rectangle (through shared memory and through XPutImage), an idle pollEvent()
+// as the pacing loop calls it, and how evenly waitForNextFrame() beats.
+// Uses $DISPLAY when given --display, else starts its own Xvfb.
+//
+//   x11_present_bench [--display]
+
+#include "platform/backends/x11/X11Backend.h"
+#include "tests/e2e/XvfbServer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+using namespace ondessa;
+using namespace ondessa::platform;
+
+namespace {
+
+using Microseconds = std::chrono::duration<double, std::micro>;
+
+void benchPresent(x11::X11Backend& backend, bool sharedMemory)
+{
+    if (!sharedMemory)
+        backend.disableSharedMemory();
+    const ScreenMetrics metrics = backend.screenMetrics();
+    const graphics::Rect screen { 0, 0, metrics.pixels.width, metrics.pixels.height };
+    const WindowHandle window = backend.createWindow({ WindowKind::FullScreen, screen, "Bench" });
+    backend.showWindow(window);
+    graphics::Surface surface(screen.width, screen.height, 0xFF000000u);
+    backend.present(window, surface, { &screen, 1 });
+    backend.synchronize();
+
+    constexpr int kFrames = 2000;
+    const auto start = Clock::now();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const graphics::Rect dirty { (frame * 7) % (screen.width - 213), (frame * 3) % (screen.height - 307), 213, 307 };
+        surface.fillRect(dirty, graphics::makePixel(std::uint8_t(frame), 0x80, 0x40));
+        backend.present(window, surface, { &dirty, 1 });
+    }
+    backend.synchronize(); // count the server's side too
+    const double perFrame = Microseconds(Clock::now() - start).count() / kFrames;
+    std::printf("present 213x307 at %dx%d via %-13s %8.1f us per frame (server included)\n", screen.width,
+        screen.height, sharedMemory ? "shared memory" : "XPutImage", perFrame);
+    backend.destroyWindow(window);
+}
+
+void benchIdlePoll(x11::X11Backend& backend)
+{
+    while (backend.pollEvent()) { }
+    constexpr int kCalls = 3000000;
+    int events = 0;
+    const auto start = Clock::now();
+    for (int call = 0; call < kCalls; ++call)
+        events += backend.pollEvent() ? 1 : 0;
+    const double perCall = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kCalls;
+    std::printf("idle pollEvent()                                 %8.1f ns per call (%d events)\n", perCall, events);
+}
+
+void benchFrameClock(x11::X11Backend& backend)
+{
+    constexpr int kFrames = 120;
+    backend.waitForNextFrame();
+    auto previous = Clock::now();
+    double total = 0, worst = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        backend.waitForNextFrame();
+        const auto current = Clock::now();
+        const double period = Microseconds(current - previous).count();
+        total += period;
+        worst = std::max(worst, std::abs(period - 16666.7));
+        previous = current;
+    }
+    std::printf("waitForNextFrame() over %d frames               %8.1f us mean period, %.1f us worst deviation\n",
+        kFrames, total / kFrames, worst);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool useEnvironment = argc > 1 && std::strcmp(argv[1], "--display") == 0;
+    std::optional<e2e::XvfbServer> server;
+    std::string display;
+    if (!useEnvironment) {
+        auto started = e2e::XvfbServer::start({ 1920, 1080, 24 });
+        if (!started) {
+            std::fprintf(stderr, "x11_present_bench: %s\n", started.error().message.c_str());
+            return 1;
+        }
+        server.emplace(std::move(started).value());
+        display = server->displayName();
+    }
+    for (const bool sharedMemory : { true, false }) {
+        auto opened = x11::X11Backend::open(display.empty() ? nullptr : display.c_str());
+        if (!opened) {
+            std::fprintf(stderr, "%s\n", opened.error().message.c_str());
+            return 1;
+        }
+        benchPresent(*opened.value(), sharedMemory);
+        if (sharedMemory) {
+            benchIdlePoll(*opened.value());
+            benchFrameClock(*opened.value());
+        }
+    }
+    return 0;
+}
