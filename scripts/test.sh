@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds and runs every test: unit tests on the headless display, end-to-end tests of the real
+# program under Xvfb, and a bounded fuzzing run of the decoders. Tests are built with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+
+jobs=$(nproc)
+cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DONDESSA_SANITIZE=ON -DONDESSA_BENCH=OFF >/dev/null
+cmake --build build-tests -j "$jobs"
+
+# Leak checks stop at the X libraries' process-lifetime caches, which are not ours to free.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1
+unset DISPLAY WAYLAND_DISPLAY
+ctest --test-dir build-tests --output-on-failure -j "$jobs" --timeout 600
+
+if [ -x fuzz/run.sh ]; then
+  fuzz/run.sh
+fi
