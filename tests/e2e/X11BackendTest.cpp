@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -159,6 +160,24 @@ TEST_F(X11BackendTest, FullScreenGrabsInputOnlyWhileShown)
     EXPECT_TRUE(driver().keyboardGrabbed());
     backend().destroyWindow(window);
     EXPECT_FALSE(driver().keyboardGrabbed());
+}
+
+TEST_F(X11BackendTest, FullScreenWaitsForAnotherClientsGrabToEnd)
+{
+    Display* other = XOpenDisplay(display().c_str());
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    XSync(other, False);
+    std::thread releaser([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        XUngrabKeyboard(other, CurrentTime);
+        XSync(other, False);
+    });
+    showFullScreen(0xFF000000u);
+    releaser.join();
+    XCloseDisplay(other);
+    EXPECT_TRUE(driver().keyboardGrabbed());
+    EXPECT_TRUE(driver().pointerGrabbed());
 }
 
 TEST_F(X11BackendTest, DialogOpensExactlyAtItsPlace)
