@@ -113,8 +113,11 @@ void Runtime::dispatch(const platform::Event& event)
                 return platform::kNoWindow;
         },
         event);
+    const bool input = !std::holds_alternative<platform::ExposeEvent>(event);
     for (Form* form : m_loadedForms) {
         if (form->hWnd() == window && form->isVisible()) {
+            if (input && !m_modal.empty() && m_modal.back() != form)
+                return;
             form->dispatch(event);
             return;
         }

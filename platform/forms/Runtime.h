@@ -65,6 +65,9 @@ public:
     void timerStarted(Timer& timer);
     void timerStopped(Timer& timer);
     const std::vector<Form*>& loadedForms() const { return m_loadedForms; }
+    // While a modal form is open, input reaches only it; other windows still repaint.
+    void beginModal(Form& form) { m_modal.push_back(&form); }
+    void endModal() { m_modal.pop_back(); }
     // The system's cursor display count: the cursor shows while it is 0 or more.
     int& cursorDisplayCount() { return m_cursorDisplayCount; }
 
@@ -80,6 +83,7 @@ private:
     bool m_previousInstance = false;
     std::vector<Form*> m_loadedForms;
     std::vector<Timer*> m_timers;
+    std::vector<Form*> m_modal;
     std::unordered_map<std::type_index, std::unique_ptr<Form>> m_defaultInstances;
     int m_cursorDisplayCount = 0;
     Runtime* m_outer = nullptr;

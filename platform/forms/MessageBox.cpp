@@ -1,0 +1,67 @@
+#include "platform/forms/MessageBox.h"
+
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/Runtime.h"
+
+#include <algorithm>
+
+namespace ondessa::forms {
+
+namespace {
+
+constexpr int kMargin = 24; // pixels around the prompt
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 23;
+
+struct Layout {
+    Placement client, prompt, button;
+};
+
+// Sized to the prompt, in the runtime's default font, with the button centred below it.
+Layout layOut(const std::string& prompt)
+{
+    Runtime& runtime = Runtime::current();
+    const TwipScale& scale = runtime.scale();
+    const platform::TextExtent text = runtime.backend().textRenderer().measure(platform::FontDescription {}, prompt, runtime.dotsPerInch());
+    const int width = std::max(text.width, kButtonWidth) + 2 * kMargin;
+    const int buttonTop = kMargin + text.height() + 18;
+    const int height = buttonTop + kButtonHeight + 14;
+    auto twips = [&](int x, int y, int w, int h) {
+        return Placement { scale.toTwipsX(x), scale.toTwipsY(y), scale.toTwipsX(w), scale.toTwipsY(h) };
+    };
+    return { twips(0, 0, width, height), twips(kMargin, kMargin, text.width + 2, text.height()),
+        twips((width - kButtonWidth) / 2, buttonTop, kButtonWidth, kButtonHeight) };
+}
+
+class MessageBoxForm final : public Form {
+public:
+    MessageBoxForm(const std::string& prompt, const std::string& title, const Layout& layout)
+        : Form({ .caption = title, .borderStyle = BorderStyle::FixedDialog, .showInTaskbar = false, .client = layout.client,
+            .startUpPosition = StartUpPosition::CenterScreen })
+        , m_prompt(*this, "Prompt", { .placement = layout.prompt, .caption = prompt, .backStyle = BackStyle::Transparent })
+        , m_ok(*this, "OK", { .placement = layout.button, .caption = "OK" }, [this] { Hide(); })
+    {
+    }
+
+private:
+    Label m_prompt;
+    CommandButton m_ok;
+};
+
+} // namespace
+
+int MsgBox(const std::string& prompt, int, const std::string& title)
+{
+    MessageBoxForm box(prompt, title.empty() ? std::string("vantor1") : title, layOut(prompt));
+    Runtime& runtime = Runtime::current();
+    runtime.beginModal(box);
+    struct EndModal {
+        Runtime& runtime;
+        ~EndModal() { runtime.endModal(); }
+    } endModal { runtime };
+    box.Show(ShowMode::Modal);
+    return vbOK;
+}
+
+} // namespace ondessa::forms
