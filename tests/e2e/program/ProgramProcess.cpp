@@ -1,0 +1,132 @@
+#include "tests/e2e/program/ProgramProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace ondessa::e2e {
+
+namespace {
+
+int statusOf(int waitStatus)
+{
+    if (WIFEXITED(waitStatus))
+        return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus))
+        return 128 + WTERMSIG(waitStatus);
+    return 255;
+}
+
+} // namespace
+
+Result<ProgramProcess> ProgramProcess::start(const ProgramLaunch& launch)
+{
+    if (access(launch.executable.c_str(), X_OK) != 0)
+        return Error { "cannot run '" + launch.executable + "'" };
+    // Everything the child needs is prepared before the fork: after it only async-signal-safe calls.
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(launch.executable.c_str()));
+    for (const std::string& argument : launch.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (!text.starts_with("DISPLAY=") && !text.starts_with("XAUTHORITY="))
+            environment.emplace_back(text);
+    }
+    environment.push_back("DISPLAY=" + launch.displayName);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    int errorFile = -1;
+    if (!launch.errorPath.empty()) {
+        errorFile = open(launch.errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (errorFile < 0)
+            return Error { "cannot create '" + launch.errorPath + "'" };
+    }
+
+    const pid_t parent = getpid();
+    const Clock::time_point startedAt = Clock::now();
+    const pid_t child = fork();
+    if (child < 0) {
+        if (errorFile >= 0)
+            close(errorFile);
+        return Error { "cannot fork" };
+    }
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        if (errorFile >= 0)
+            dup2(errorFile, STDERR_FILENO);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (errorFile >= 0)
+        close(errorFile);
+    return ProgramProcess(child, startedAt);
+}
+
+ProgramProcess::ProgramProcess(pid_t processId, Clock::time_point startedAt)
+    : m_processId(processId)
+    , m_startedAt(startedAt)
+{
+}
+
+ProgramProcess::ProgramProcess(ProgramProcess&& other) noexcept
+    : m_processId(std::exchange(other.m_processId, -1))
+    , m_startedAt(other.m_startedAt)
+    , m_status(other.m_status)
+{
+}
+
+ProgramProcess::~ProgramProcess()
+{
+    kill();
+}
+
+std::optional<int> ProgramProcess::waitForExit(std::chrono::milliseconds timeout)
+{
+    if (m_status || m_processId <= 0)
+        return m_status;
+    const Clock::time_point giveUp = Clock::now() + timeout;
+    for (;;) {
+        int waitStatus = 0;
+        const pid_t done = waitpid(m_processId, &waitStatus, WNOHANG);
+        if (done == m_processId) {
+            m_status = statusOf(waitStatus);
+            return m_status;
+        }
+        if (done < 0 && errno != EINTR) {
+            m_status = 255; // not ours to reap any more; should not happen
+            return m_status;
+        }
+        if (Clock::now() >= giveUp)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool ProgramProcess::running()
+{
+    return m_processId > 0 && !waitForExit(std::chrono::milliseconds(0));
+}
+
+void ProgramProcess::kill()
+{
+    if (!running())
+        return;
+    ::kill(m_processId, SIGKILL);
+    waitForExit(std::chrono::seconds(5));
+}
+
+} // namespace ondessa::e2e

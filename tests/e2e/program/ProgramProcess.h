@@ -1,0 +1,53 @@
+#pragma once
+// The program under test as a child process on a given display. The child gets DISPLAY set and
+// XAUTHORITY unset, dies with us (parent-death signal), and is killed and reaped when this
+// object goes away, so a failed check never leaves a saver holding the grabs.
+
+#include "platform/core/Result.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace ondessa::e2e {
+
+struct ProgramLaunch {
+    std::string executable;
+    std::vector<std::string> arguments;
+    std::string displayName; // the child's DISPLAY
+    std::string errorPath; // where its stderr goes; empty keeps ours
+};
+
+class ProgramProcess {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static Result<ProgramProcess> start(const ProgramLaunch& launch);
+
+    ProgramProcess(ProgramProcess&& other) noexcept;
+    ProgramProcess& operator=(ProgramProcess&&) = delete;
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+    ~ProgramProcess();
+
+    pid_t processId() const { return m_processId; }
+    // Taken just before the fork.
+    Clock::time_point startedAt() const { return m_startedAt; }
+    // The exit status (128 + signal when a signal ended it), or nothing while it still runs
+    // after `timeout`.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+    bool running();
+    // SIGKILL and reap; nothing when it has already ended.
+    void kill();
+
+private:
+    ProgramProcess(pid_t processId, Clock::time_point startedAt);
+
+    pid_t m_processId = -1;
+    Clock::time_point m_startedAt;
+    std::optional<int> m_status;
+};
+
+} // namespace ondessa::e2e

@@ -1,0 +1,346 @@
+// The real program (vantor1) on a private Xvfb, driven and observed from outside as a user
+// would: what "/S" shows, what ends it, what it leaves behind, and the command lines that open
+// nothing.
+
+// GoogleTest before Xlib: Xlib's macros (None, Bool, ...) would break its templates.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/XTestDriver.h"
+#include "tests/e2e/XvfbServer.h"
+#include "tests/e2e/program/ProgramProcess.h"
+#include "tests/e2e/program/TestDesktop.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace ondessa::e2e;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kProgram = ONDESSA_VANTOR1_PATH;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kTint = 0xAAD2FA; // white through the saver's glass
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+constexpr int kPictureWidth = 213; // 3200 x 4600 twips at 15 twips a pixel
+constexpr int kPictureHeight = 307;
+// Corners the picture and its trail cannot reach in the first seconds: it starts at the top
+// left and heads right and down.
+constexpr int kFarX[] = { 1010, 20 };
+constexpr int kFarY[] = { 20, 740 };
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const Clock::time_point giveUp = Clock::now() + timeout;
+    for (;;) {
+        if (condition())
+            return true;
+        if (Clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+class SaverProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto server = XvfbServer::start({ kScreenWidth, kScreenHeight, 24 });
+        ASSERT_TRUE(server) << server.error().message;
+        m_server.emplace(std::move(server).value());
+        auto opened = TestDesktop::open(display());
+        ASSERT_TRUE(opened) << opened.error().message;
+        m_desktop.emplace(std::move(opened).value());
+        auto connected = XTestDriver::connect(display());
+        ASSERT_TRUE(connected) << connected.error().message;
+        m_driver.emplace(std::move(connected).value());
+
+        desktop().paintSolid(kWhite);
+        driver().moveTo(500, 400);
+    }
+
+    void TearDown() override
+    {
+        m_program.reset(); // kills a saver a failed check left running, before its display goes
+    }
+
+    const std::string& display() const { return m_server->displayName(); }
+    TestDesktop& desktop() { return *m_desktop; }
+    XTestDriver& driver() { return *m_driver; }
+    ProgramProcess& program() { return *m_program; }
+
+    ProgramProcess startProgram(const std::vector<std::string>& arguments)
+    {
+        auto started = ProgramProcess::start({ kProgram, arguments, display(), {} });
+        if (!started) {
+            ADD_FAILURE() << started.error().message;
+            std::abort();
+        }
+        return std::move(started).value();
+    }
+
+    // Starts the saver and returns once its window covers the screen with the tinted desktop.
+    void startSaver(const std::string& saverSwitch)
+    {
+        m_program.emplace(startProgram({ saverSwitch }));
+        const auto window = driver().waitForFullScreen(5000ms);
+        ASSERT_TRUE(window) << window.error().message;
+        EXPECT_EQ(window.value().name, "Velora Screen Saver");
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(waitUntil([&] { return pixel(kFarX[i], kFarY[i]) == kTint; }, 5000ms))
+                << "pixel (" << kFarX[i] << "," << kFarY[i] << ") stayed " << std::hex << pixel(kFarX[i], kFarY[i]);
+    }
+
+    std::uint32_t pixel(int x, int y)
+    {
+        const auto value = driver().pixel(x, y);
+        return value ? value.value() : 0xFFFFFFFFu;
+    }
+
+    ScreenImage capture()
+    {
+        auto image = desktop().capture();
+        if (!image) {
+            ADD_FAILURE() << image.error().message;
+            return {};
+        }
+        return std::move(image).value();
+    }
+
+    void expectSaverEndsWithStatusZero()
+    {
+        const std::optional<int> status = program().waitForExit(5000ms);
+        ASSERT_TRUE(status.has_value()) << "the saver is still running";
+        EXPECT_EQ(*status, 0);
+    }
+
+    void expectStillRunning()
+    {
+        EXPECT_FALSE(program().waitForExit(300ms).has_value()) << "the saver ended";
+        EXPECT_TRUE(driver().waitForFullScreen(0ms));
+    }
+
+    // What a user sees once the saver has gone: their desktop, their keyboard, their cursor.
+    void expectEndedCleanly()
+    {
+        EXPECT_TRUE(driver().waitForWindowGone("", 2000ms)) << "the full-screen window is still there";
+        EXPECT_FALSE(driver().keyboardGrabbed());
+        EXPECT_FALSE(driver().pointerGrabbed());
+        const auto hidden = driver().cursorHidden();
+        ASSERT_TRUE(hidden) << hidden.error().message;
+        EXPECT_FALSE(hidden.value()) << "the cursor is still hidden";
+        EXPECT_EQ(pixel(kFarX[0], kFarY[0]), kWhite);
+    }
+
+    std::optional<XvfbServer> m_server;
+    std::optional<TestDesktop> m_desktop;
+    std::optional<XTestDriver> m_driver;
+    std::optional<ProgramProcess> m_program;
+};
+
+TEST_F(SaverProgramTest, ShowsTheTintedDesktopAndABouncingPictureThatLeavesATrail)
+{
+    startSaver("/S");
+    EXPECT_TRUE(driver().keyboardGrabbed());
+    EXPECT_TRUE(driver().pointerGrabbed());
+    const auto hidden = driver().cursorHidden();
+    ASSERT_TRUE(hidden) << hidden.error().message;
+    EXPECT_TRUE(hidden.value()) << "the cursor shows over the saver";
+
+    // Everything that is not the tint is the picture or its trail; it starts at the top left.
+    const ScreenImage first = capture();
+    const PixelBox start = boxOfPixelsOtherThan(first, kTint);
+    ASSERT_FALSE(start.isEmpty()) << "no picture on the screen";
+    EXPECT_LE(start.left, 6);
+    EXPECT_LE(start.top, 6);
+
+    // It moves right and down, painting over without erasing.
+    ScreenImage later;
+    PixelBox moved;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            later = capture();
+            moved = boxOfPixelsOtherThan(later, kTint);
+            return moved.right - moved.left >= kPictureWidth + 60 && moved.bottom - moved.top >= kPictureHeight + 50;
+        },
+        5000ms))
+        << "the picture did not move: box " << moved.left << "," << moved.top << " - " << moved.right << "," << moved.bottom;
+    EXPECT_EQ(moved.left, start.left);
+    EXPECT_EQ(moved.top, start.top);
+    EXPECT_GT(moved.right, start.right);
+    EXPECT_GT(moved.bottom, start.bottom);
+
+    // The trail: the strip the first pictures covered, left of where the picture is now, still
+    // shows picture pixels rather than the tinted desktop.
+    const int pictureLeft = moved.right - kPictureWidth;
+    int trail = 0;
+    int strip = 0;
+    for (int y = moved.top + 1; y < moved.top + kPictureHeight - 1; ++y)
+        for (int x = moved.left + 1; x < pictureLeft; ++x, ++strip)
+            trail += later.at(x, y) != kTint && later.at(x, y) != kWhite;
+    ASSERT_GT(strip, 0);
+    EXPECT_GT(trail, strip * 9 / 10) << trail << " of " << strip << " trail pixels are picture pixels";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(later.at(kFarX[i], kFarY[i]), kTint);
+
+    driver().click(1);
+    expectSaverEndsWithStatusZero();
+    expectEndedCleanly();
+}
+
+struct PointerJump {
+    int dx;
+    int dy;
+};
+
+class SaverPointerTest : public SaverProgramTest, public ::testing::WithParamInterface<PointerJump> { };
+
+TEST_P(SaverPointerTest, SmallMovesKeepItRunningAndAJumpOfThreePixelsEndsIt)
+{
+    startSaver("/s");
+    // The first move only tells the saver where the pointer is, however far it went.
+    driver().moveTo(100, 120);
+    expectStillRunning();
+    // Two pixels at a time, in every direction, is a table being nudged: keep running.
+    const PointerJump nudges[] = { { 2, 0 }, { 0, 2 }, { -2, 0 }, { 0, -2 }, { 2, 2 }, { -2, 2 }, { 2, -2 }, { -2, -2 } };
+    for (const PointerJump& nudge : nudges) {
+        driver().moveBy(nudge.dx, nudge.dy);
+        std::this_thread::sleep_for(20ms);
+    }
+    expectStillRunning();
+
+    driver().moveBy(GetParam().dx, GetParam().dy);
+    expectSaverEndsWithStatusZero();
+    expectEndedCleanly();
+}
+
+INSTANTIATE_TEST_SUITE_P(Jumps, SaverPointerTest,
+    ::testing::Values(PointerJump { 3, 0 }, PointerJump { 0, 3 }, PointerJump { -3, 0 }, PointerJump { 0, -3 }, PointerJump { -40, 25 }),
+    [](const auto& testCase) {
+        const auto name = [](int value) { return (value < 0 ? "Minus" : "") + std::to_string(std::abs(value)); };
+        return "By" + name(testCase.param.dx) + "x" + name(testCase.param.dy);
+    });
+
+struct ClickCase {
+    const char* saverSwitch;
+    int button;
+    const char* name;
+};
+
+class SaverClickTest : public SaverProgramTest, public ::testing::WithParamInterface<ClickCase> { };
+
+TEST_P(SaverClickTest, AnyButtonEndsIt)
+{
+    startSaver(GetParam().saverSwitch);
+    driver().click(GetParam().button);
+    expectSaverEndsWithStatusZero();
+    expectEndedCleanly();
+}
+
+// The switch also varies: "/S", "/s" and "/S" with anything after it all run the saver.
+INSTANTIATE_TEST_SUITE_P(Buttons, SaverClickTest,
+    ::testing::Values(ClickCase { "/S", 1, "LeftAfterUpperS" }, ClickCase { "/s", 3, "RightAfterLowerS" },
+        ClickCase { "/Sxyz", 2, "MiddleAfterSWithSuffix" }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+class SaverKeyTest : public SaverProgramTest, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(SaverKeyTest, AnyKeyEndsItAndNeverReachesTheWindowBelow)
+{
+    // A window of another program holds the focus; first make sure it does see keys.
+    desktop().showKeyWitness(40, 500, 200, 100, kWhite);
+    ASSERT_TRUE(driver().key("b"));
+    ASSERT_TRUE(waitUntil([&] { return desktop().keyPressesSeen() == 1; }, 2000ms)) << "the witness sees no keys";
+
+    startSaver("/S");
+    ASSERT_TRUE(driver().keyboardGrabbed());
+    ASSERT_TRUE(driver().key(GetParam()));
+    expectSaverEndsWithStatusZero();
+    EXPECT_EQ(desktop().keyPressesSeen(), 1) << "a key reached the window under the saver";
+    expectEndedCleanly();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SaverKeyTest, ::testing::Values("a", "Escape", "Return", "space", "F1", "shift", "ctrl+c"),
+    [](const auto& testCase) {
+        std::string name = testCase.param;
+        std::erase(name, '+');
+        return name;
+    });
+
+TEST_F(SaverProgramTest, ASecondSaverEndsAtOnceAndTheFirstKeepsRunning)
+{
+    startSaver("/S");
+    const int windowsBefore = desktop().windowsCreatedByOthers();
+
+    ProgramProcess second = startProgram({ "/S" });
+    const std::optional<int> status = second.waitForExit(3000ms);
+    ASSERT_TRUE(status.has_value()) << "the second saver is still running";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(desktop().windowsCreatedByOthers(), windowsBefore) << "the second saver opened a window";
+
+    expectStillRunning();
+    EXPECT_TRUE(driver().keyboardGrabbed());
+    driver().click(1);
+    expectSaverEndsWithStatusZero();
+    expectEndedCleanly();
+}
+
+struct QuietCommandLine {
+    std::vector<std::string> arguments;
+    const char* name;
+};
+
+class QuietCommandLineTest : public SaverProgramTest, public ::testing::WithParamInterface<QuietCommandLine> { };
+
+TEST_P(QuietCommandLineTest, EndsAtOnceWithStatusZeroAndOpensNoWindow)
+{
+    ProgramProcess quiet = startProgram(GetParam().arguments);
+    const std::optional<int> status = quiet.waitForExit(5000ms);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(desktop().windowsCreatedByOthers(), 0);
+    EXPECT_FALSE(driver().keyboardGrabbed());
+    EXPECT_EQ(pixel(kFarX[0], kFarY[0]), kWhite);
+}
+
+// Preview ("/p HWND") and password ("/a") requests, nothing at all, and near misses of "/s".
+INSTANTIATE_TEST_SUITE_P(CommandLines, QuietCommandLineTest,
+    ::testing::Values(QuietCommandLine { { "/p", "1234" }, "Preview" }, QuietCommandLine { { "/P", "1234" }, "PreviewUpper" },
+        QuietCommandLine { { "/a" }, "Password" }, QuietCommandLine { {}, "NoArguments" },
+        QuietCommandLine { { "" }, "EmptyArgument" }, QuietCommandLine { { "/" }, "SlashOnly" },
+        QuietCommandLine { { "-s" }, "DashS" }, QuietCommandLine { { "s" }, "BareS" },
+        QuietCommandLine { { " /s" }, "LeadingSpace" }, QuietCommandLine { { "/x" }, "UnknownSwitch" }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(SaverProgramDisplayTest, AnUnreachableDisplayGivesOneClearMessageAndAFailureStatus)
+{
+    if (std::filesystem::exists("/tmp/.X11-unix/X999"))
+        GTEST_SKIP() << "display :999 exists here";
+    const std::string errorPath = std::filesystem::temp_directory_path() / ("vantor1-error-" + std::to_string(getpid()));
+    std::optional<int> status;
+    {
+        auto started = ProgramProcess::start({ kProgram, { "/s" }, ":999", errorPath });
+        ASSERT_TRUE(started) << started.error().message;
+        status = started.value().waitForExit(5000ms);
+    }
+    std::ifstream errors(errorPath);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(errors, line);)
+        lines.push_back(line);
+    std::filesystem::remove(errorPath);
+
+    ASSERT_TRUE(status.has_value()) << "still running without a display";
+    EXPECT_NE(*status, 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("display"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(":999"), std::string::npos) << lines[0];
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+#include "tests/e2e/program/TestDesktop.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace ondessa::e2e {
+
+namespace {
+
+unsigned long toVisual(std::uint32_t rgb, const Visual* visual)
+{
+    const auto place = [](unsigned channel, unsigned long mask) -> unsigned long {
+        if (mask == 0)
+            return 0;
+        const int width = std::popcount(mask);
+        const unsigned long scaled = width >= 8 ? (unsigned long)channel << (width - 8) : channel >> (8 - width);
+        return (scaled << std::countr_zero(mask)) & mask;
+    };
+    return place((rgb >> 16) & 0xFF, visual->red_mask) | place((rgb >> 8) & 0xFF, visual->green_mask)
+        | place(rgb & 0xFF, visual->blue_mask);
+}
+
+std::uint32_t fromVisual(unsigned long value, const Visual* visual)
+{
+    const auto take = [&](unsigned long mask) -> std::uint32_t {
+        if (mask == 0)
+            return 0;
+        const int width = std::popcount(mask);
+        const unsigned long bits = (value & mask) >> std::countr_zero(mask);
+        return std::uint32_t(width >= 8 ? bits >> (width - 8) : bits * 255 / ((1ul << width) - 1));
+    };
+    return (take(visual->red_mask) << 16) | (take(visual->green_mask) << 8) | take(visual->blue_mask);
+}
+
+std::uint32_t patternPixel(int x, int y, int width, int height)
+{
+    static constexpr std::uint32_t kBars[] = { 0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF, 0x000000 };
+    if (y < height * 2 / 3)
+        return kBars[std::size_t(x) * 8 / std::size_t(width)];
+    if (y < height * 5 / 6) {
+        const std::uint32_t level = std::uint32_t(x) * 255u / std::uint32_t(std::max(1, width - 1));
+        return level * 0x010101u;
+    }
+    return ((x / 32 + y / 32) % 2) ? 0xFFFFFF : 0x404040;
+}
+
+} // namespace
+
+Result<TestDesktop> TestDesktop::open(const std::string& displayName)
+{
+    Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+    if (!display)
+        return Error { "cannot open display '" + displayName + "'" };
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    return TestDesktop(display);
+}
+
+TestDesktop::TestDesktop(Display* display)
+    : m_display(display)
+{
+}
+
+TestDesktop::TestDesktop(TestDesktop&& other) noexcept
+    : m_display(std::exchange(other.m_display, nullptr))
+    , m_witness(other.m_witness)
+    , m_keyPresses(other.m_keyPresses)
+    , m_windowsCreated(other.m_windowsCreated)
+{
+}
+
+TestDesktop::~TestDesktop()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+void TestDesktop::paintSolid(std::uint32_t rgb)
+{
+    const Window root = DefaultRootWindow(m_display);
+    XSetWindowBackground(m_display, root, toVisual(rgb, DefaultVisual(m_display, DefaultScreen(m_display))));
+    XClearWindow(m_display, root);
+    XSync(m_display, False);
+}
+
+void TestDesktop::paintTestPattern()
+{
+    const int screen = DefaultScreen(m_display);
+    const Window root = RootWindow(m_display, screen);
+    Visual* visual = DefaultVisual(m_display, screen);
+    const int depth = DefaultDepth(m_display, screen);
+    const int width = DisplayWidth(m_display, screen);
+    const int height = DisplayHeight(m_display, screen);
+
+    XImage* image = XCreateImage(m_display, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(width), unsigned(height), 32, 0);
+    if (!image)
+        return;
+    image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * std::size_t(height)));
+    if (!image->data) {
+        XDestroyImage(image);
+        return;
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            XPutPixel(image, x, y, toVisual(patternPixel(x, y, width, height), visual));
+    const Pixmap pixmap = XCreatePixmap(m_display, root, unsigned(width), unsigned(height), unsigned(depth));
+    const GC gc = XCreateGC(m_display, pixmap, 0, nullptr);
+    XPutImage(m_display, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+    XFreeGC(m_display, gc);
+    XDestroyImage(image);
+    // The root keeps its own reference: the background outlives this pixmap id and this client.
+    XSetWindowBackgroundPixmap(m_display, root, pixmap);
+    XFreePixmap(m_display, pixmap);
+    XClearWindow(m_display, root);
+    XSync(m_display, False);
+}
+
+void TestDesktop::showKeyWitness(int x, int y, int width, int height, std::uint32_t rgb)
+{
+    const int screen = DefaultScreen(m_display);
+    XSetWindowAttributes attributes {};
+    attributes.background_pixel = toVisual(rgb, DefaultVisual(m_display, screen));
+    attributes.event_mask = KeyPressMask | StructureNotifyMask;
+    m_witness = XCreateWindow(m_display, RootWindow(m_display, screen), x, y, unsigned(width), unsigned(height), 0,
+        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    XStoreName(m_display, m_witness, "Key witness");
+    XMapRaised(m_display, m_witness);
+    XSync(m_display, False);
+    XSetInputFocus(m_display, m_witness, RevertToParent, CurrentTime);
+    XSync(m_display, False);
+}
+
+void TestDesktop::readEvents()
+{
+    XSync(m_display, False);
+    while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == KeyPress && event.xkey.window == m_witness)
+            ++m_keyPresses;
+        else if (event.type == CreateNotify && event.xcreatewindow.window != m_witness)
+            ++m_windowsCreated;
+    }
+}
+
+int TestDesktop::keyPressesSeen()
+{
+    readEvents();
+    return m_keyPresses;
+}
+
+int TestDesktop::windowsCreatedByOthers()
+{
+    readEvents();
+    return m_windowsCreated;
+}
+
+Result<ScreenImage> TestDesktop::capture()
+{
+    const int screen = DefaultScreen(m_display);
+    const int width = DisplayWidth(m_display, screen);
+    const int height = DisplayHeight(m_display, screen);
+    XImage* image = XGetImage(m_display, RootWindow(m_display, screen), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+        return Error { "cannot read the screen" };
+    const Visual* visual = DefaultVisual(m_display, screen);
+    ScreenImage result { width, height, std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height)) };
+    const bool direct = image->bits_per_pixel == 32 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00
+        && visual->blue_mask == 0xFF && image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* row = result.pixels.data() + std::size_t(y) * std::size_t(width);
+        if (direct) {
+            std::memcpy(row, image->data + std::size_t(y) * std::size_t(image->bytes_per_line), std::size_t(width) * 4);
+            for (int x = 0; x < width; ++x)
+                row[x] &= 0xFFFFFFu;
+        } else {
+            for (int x = 0; x < width; ++x)
+                row[x] = fromVisual(XGetPixel(image, x, y), visual);
+        }
+    }
+    XDestroyImage(image);
+    return result;
+}
+
+} // namespace ondessa::e2e

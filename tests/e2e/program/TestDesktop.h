@@ -1,0 +1,51 @@
+#pragma once
+// The desktop the saver runs over, kept by the test as its own X client: it paints the root
+// window (a solid colour or a test pattern, which stays after we disconnect, as xsetroot's does),
+// can show a small window that holds the keyboard focus and counts the key presses reaching it,
+// notices windows other clients create, and reads the screen back.
+
+#include "platform/core/Result.h"
+#include "tests/e2e/program/ScreenImage.h"
+
+#include <cstdint>
+#include <string>
+
+struct _XDisplay;
+
+namespace ondessa::e2e {
+
+class TestDesktop {
+public:
+    static Result<TestDesktop> open(const std::string& displayName);
+    TestDesktop(TestDesktop&& other) noexcept;
+    TestDesktop& operator=(TestDesktop&&) = delete;
+    TestDesktop(const TestDesktop&) = delete;
+    TestDesktop& operator=(const TestDesktop&) = delete;
+    ~TestDesktop();
+
+    void paintSolid(std::uint32_t rgb);
+    // Colour bars over a grey ramp and a checkerboard: every channel combination, easy to
+    // recognise through a tint.
+    void paintTestPattern();
+
+    // A plain window at x, y of the given size (painted `rgb`) that takes the keyboard focus.
+    void showKeyWitness(int x, int y, int width, int height, std::uint32_t rgb);
+    // Key presses the witness window has received so far.
+    int keyPressesSeen();
+    // Top-level windows other clients have created since open().
+    int windowsCreatedByOthers();
+
+    Result<ScreenImage> capture();
+    _XDisplay* display() const { return m_display; }
+
+private:
+    explicit TestDesktop(_XDisplay* display);
+    void readEvents();
+
+    _XDisplay* m_display = nullptr;
+    unsigned long m_witness = 0;
+    int m_keyPresses = 0;
+    int m_windowsCreated = 0;
+};
+
+} // namespace ondessa::e2e
