@@ -2,6 +2,8 @@
 
 #include "platform/text/FreeTypeTextRenderer.h"
 
+#include <fstream>
+
 namespace ondessa::platform {
 
 HeadlessBackend::HeadlessBackend(HeadlessOptions options)
@@ -37,6 +39,20 @@ graphics::Surface HeadlessBackend::screenshot() const
         if (record.visible && !record.destroyed)
             screen.copyFrom(record.presented, record.presented.rect(), { record.description.bounds.x, record.description.bounds.y });
     return screen;
+}
+
+bool HeadlessBackend::saveScreenshot(const std::string& path) const
+{
+    const graphics::Surface screen = screenshot();
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << screen.width() << ' ' << screen.height() << "\n255\n";
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const graphics::Pixel p = screen.pixel(x, y);
+            const char rgb[3] = { char(graphics::redOf(p)), char(graphics::greenOf(p)), char(graphics::blueOf(p)) };
+            out.write(rgb, 3);
+        }
+    return bool(out);
 }
 
 ScreenMetrics HeadlessBackend::screenMetrics() const

@@ -67,6 +67,8 @@ public:
     int captures() const { return m_captures; }
     // The desktop with every visible window's presented pixels over it.
     graphics::Surface screenshot() const;
+    // Writes the screenshot as a binary PPM, for looking at while debugging; false on failure.
+    bool saveScreenshot(const std::string& path) const;
 
     // Backend
     ScreenMetrics screenMetrics() const override;
