@@ -1,5 +1,6 @@
 #include "platform/forms/Runtime.h"
 
+#include "platform/forms/MessageBox.h"
 #include "platform/forms/Timer.h"
 
 #include <algorithm>
@@ -93,7 +94,17 @@ int Runtime::run(void (*entry)())
 
 void Runtime::reportError(const RuntimeError& error)
 {
-    std::fprintf(stderr, "vantor1: run-time error %d: %s\n", error.number, error.description.c_str());
+    const std::string message = "Run-time error '" + std::to_string(error.number) + "': " + error.description;
+    std::fprintf(stderr, "vantor1: %s\n", message.c_str());
+    // The program's own windows go first: a full-screen saver would cover the message.
+    while (!m_loadedForms.empty())
+        m_loadedForms.back()->Unload();
+    m_backend.setCursorVisible(true);
+    try {
+        MsgBox(message, vbOKOnly, "vantor1");
+    } catch (const ProgramEnd&) {
+    } catch (const RuntimeError&) {
+    }
 }
 
 void Runtime::end()

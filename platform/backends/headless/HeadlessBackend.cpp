@@ -3,6 +3,7 @@
 #include "platform/text/FreeTypeTextRenderer.h"
 
 #include <fstream>
+#include <stdexcept>
 
 namespace ondessa::platform {
 
@@ -151,7 +152,9 @@ void HeadlessBackend::waitForEvents(TimePoint deadline)
     if (!m_queue.empty())
         return;
     if (deadline == TimePoint::max()) {
-        // Nothing would ever wake a real display loop; let a scheduled action have its turn.
+        // Nothing but a scripted action can wake this loop now; without one it would hang.
+        if (m_scheduled.empty() && !m_passObserver)
+            throw std::logic_error("headless display: the program waits for input that no test will send");
         finishPass();
         return;
     }

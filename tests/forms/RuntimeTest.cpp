@@ -1,0 +1,98 @@
+// The forms runtime's own rules: unhandled errors, pacing, and timers.
+
+#include "platform/backends/headless/HeadlessBackend.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Timer.h"
+#include "platform/forms/Vb.h"
+
+#include <gtest/gtest.h>
+
+namespace ondessa::forms {
+namespace {
+
+class RuntimeTest : public testing::Test {
+protected:
+    platform::HeadlessBackend backend;
+    Runtime runtime { backend, "" };
+};
+
+TEST_F(RuntimeTest, AnUnhandledErrorIsShownThenTheProgramEndsWithStatusOne)
+{
+    std::string title;
+    backend.atPass(2, [&](platform::HeadlessBackend& display) {
+        title = display.window(display.lastWindow())->description.title;
+        display.queueEvent(platform::KeyEvent { display.lastWindow(), platform::kKeyReturn, true, 0 });
+    });
+    const int status = runtime.run([] { throw RuntimeError::overflow(); });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(title, "vantor1");
+    EXPECT_TRUE(backend.window(backend.lastWindow())->destroyed);
+}
+
+TEST_F(RuntimeTest, DoEventsWaitsForARefreshOnlyAfterPresentingSomething)
+{
+    Form form({ .borderStyle = BorderStyle::None, .client = { 0, 0, 1500, 1500 }, .autoRedraw = true });
+    form.Show();
+    runtime.doEvents();
+    EXPECT_EQ(backend.framesWaited(), 1) << "the first pass presents the new window";
+    for (int i = 0; i < 100; ++i)
+        runtime.doEvents();
+    EXPECT_EQ(backend.framesWaited(), 1) << "idle passes return at once";
+    form.Line(0, 0, 300, 300, LineShape::FilledBox, 0x000000FF);
+    runtime.doEvents();
+    EXPECT_EQ(backend.framesWaited(), 2);
+    EXPECT_EQ(backend.presents().back().area, (graphics::Rect { 0, 0, 21, 21 })) << "only the changed box is presented";
+}
+
+class TickingForm : public Form {
+public:
+    TickingForm()
+        : Form({ .client = { 0, 0, 1500, 1500 } })
+        , timer(*this, "Timer1", { .interval = 1000 }, [this] { onTick(); })
+    {
+    }
+    int ticks = 0;
+    bool nested = false;
+
+private:
+    void onTick()
+    {
+        ++ticks;
+        if (ticks == 1) {
+            // A handler that yields while its next tick is already due is not entered again.
+            static_cast<platform::HeadlessBackend&>(Runtime::current().backend()).advanceClock(std::chrono::seconds(5));
+            DoEvents();
+            nested = ticks > 1;
+        }
+    }
+    Timer timer;
+};
+
+TEST_F(RuntimeTest, ATimerTicksEveryIntervalAndNeverInsideItsOwnHandler)
+{
+    TickingForm form;
+    form.Load();
+    runtime.doEvents();
+    EXPECT_EQ(form.ticks, 0);
+    backend.advanceClock(std::chrono::milliseconds(999));
+    runtime.doEvents();
+    EXPECT_EQ(form.ticks, 0);
+    backend.advanceClock(std::chrono::milliseconds(1));
+    runtime.doEvents();
+    EXPECT_EQ(form.ticks, 1);
+    EXPECT_FALSE(form.nested);
+    runtime.doEvents();
+    EXPECT_EQ(form.ticks, 2) << "the tick that came due meanwhile follows, once";
+    runtime.doEvents();
+    EXPECT_EQ(form.ticks, 2);
+}
+
+TEST_F(RuntimeTest, AWaitWithNothingToComeFailsInsteadOfHanging)
+{
+    Form form({ .client = { 0, 0, 1500, 1500 } });
+    form.Show();
+    EXPECT_THROW(runtime.runEventLoop(), std::logic_error);
+}
+
+} // namespace
+} // namespace ondessa::forms
