@@ -2,6 +2,7 @@
 
 #include "platform/backends/x11/X11ErrorTrap.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace ondessa::platform::x11 {
@@ -33,35 +34,41 @@ bool X11Backend::captureScreen(graphics::Surface& into)
     if (!XGetWindowAttributes(m_display, m_root, &rootAttributes))
         return false;
 
-    // The root window's image holds what every window on it shows.
-    X11ErrorTrap trap(m_display);
-    XImage* image = XGetImage(m_display, m_root, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    const int error = trap.finish();
-    if (!image || error != Success) {
-        if (image)
-            XDestroyImage(image);
-        return false;
-    }
-
+    // The root window's image holds what every window on it shows. It comes in bands of rows:
+    // a whole screen in one request would need two more screen-sized buffers (the reply and
+    // Xlib's copy of it) next to the surface, for the moment the peak memory is set.
     const Visual* visual = rootAttributes.visual;
-    const bool direct = image->bits_per_pixel == 32 && image->byte_order == m_clientByteOrder
-        && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
     graphics::Surface captured(width, height);
-    for (int y = 0; y < height; ++y) {
-        graphics::Pixel* target = captured.row(y);
-        if (direct) {
-            const auto* source = reinterpret_cast<const std::uint32_t*>(image->data + std::size_t(y) * std::size_t(image->bytes_per_line));
-            for (int x = 0; x < width; ++x)
-                target[x] = source[x] | graphics::kOpaque;
-        } else {
-            for (int x = 0; x < width; ++x) {
-                const unsigned long value = XGetPixel(image, x, y);
-                target[x] = graphics::makePixel(channelOf(value, visual->red_mask), channelOf(value, visual->green_mask),
-                    channelOf(value, visual->blue_mask));
+    constexpr int kBandBytes = 1 << 20;
+    const int bandRows = std::max(1, kBandBytes / std::max(1, width * 4));
+    for (int top = 0; top < height; top += bandRows) {
+        const int rows = std::min(bandRows, height - top);
+        X11ErrorTrap trap(m_display);
+        XImage* image = XGetImage(m_display, m_root, 0, top, unsigned(width), unsigned(rows), AllPlanes, ZPixmap);
+        const int error = trap.finish();
+        if (!image || error != Success) {
+            if (image)
+                XDestroyImage(image);
+            return false;
+        }
+        const bool direct = image->bits_per_pixel == 32 && image->byte_order == m_clientByteOrder
+            && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+        for (int y = 0; y < rows; ++y) {
+            graphics::Pixel* target = captured.row(top + y);
+            if (direct) {
+                const auto* source = reinterpret_cast<const std::uint32_t*>(image->data + std::size_t(y) * std::size_t(image->bytes_per_line));
+                for (int x = 0; x < width; ++x)
+                    target[x] = source[x] | graphics::kOpaque;
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    const unsigned long value = XGetPixel(image, x, y);
+                    target[x] = graphics::makePixel(channelOf(value, visual->red_mask),
+                        channelOf(value, visual->green_mask), channelOf(value, visual->blue_mask));
+                }
             }
         }
+        XDestroyImage(image);
     }
-    XDestroyImage(image);
     into = std::move(captured);
     return true;
 }

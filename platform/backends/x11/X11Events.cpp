@@ -67,7 +67,9 @@ int modifierBitOfKey(int keyCode)
 std::optional<Event> X11Backend::pollEvent()
 {
     for (;;) {
-        while (XEventsQueued(m_display, QueuedAlready) > 0) {
+        // QLength reads the queue's length without taking the display lock, which
+        // XEventsQueued(QueuedAlready) does on every call: most calls here find nothing.
+        while (QLength(m_display) > 0) {
             XEvent event;
             XNextEvent(m_display, &event);
             if (std::optional<Event> translated = translate(event))

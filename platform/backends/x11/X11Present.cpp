@@ -5,6 +5,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -21,6 +22,14 @@ unsigned long channelBits(std::uint8_t value, unsigned long mask)
     const int width = std::popcount(mask);
     const unsigned long scaled = width >= 8 ? (unsigned long)value << (width - 8) : (unsigned long)value >> (8 - width);
     return (scaled << shift) & mask;
+}
+
+// Rows of a window's shared image: the whole window up to about 2 MB, which holds a moving
+// picture's rectangle in one band without keeping a second screen-sized buffer for the server.
+int sharedImageRows(int width, int height)
+{
+    constexpr int kSharedBytes = 2 << 20;
+    return std::clamp(kSharedBytes / std::max(1, width * 4), 1, std::max(1, height));
 }
 
 } // namespace
@@ -42,11 +51,12 @@ void X11Backend::present(WindowHandle window, const graphics::Surface& surface, 
         return;
 
     if (m_sharedMemoryAvailable) {
+        const int rows = sharedImageRows(state->bounds.width, state->bounds.height);
         const bool fits = state->shared && state->shared->image->width == state->bounds.width
-            && state->shared->image->height == state->bounds.height;
+            && state->shared->image->height == rows;
         if (!fits) {
             destroySharedImage(*state);
-            createSharedImage(*state, state->bounds.width, state->bounds.height);
+            createSharedImage(*state, state->bounds.width, rows);
         }
     }
 
@@ -60,24 +70,20 @@ void X11Backend::present(WindowHandle window, const graphics::Surface& surface, 
         return;
     }
 
-    waitForSharedImage(*state);
+    // The segment holds a band of whole rows; taller areas go out band by band, each once the
+    // server has finished reading the one before. A moving picture fits in one band.
     XImage& image = *state->shared->image;
     const GC gc = graphicsContext(state->xWindow);
-    const graphics::Rect* last = nullptr;
-    for (const graphics::Rect& rect : dirty)
-        if (!rect.intersected(limit).isEmpty())
-            last = &rect;
     for (const graphics::Rect& rect : dirty) {
         const graphics::Rect area = rect.intersected(limit);
-        if (area.isEmpty())
-            continue;
-        copyPixels(surface, area, image, { area.x, area.y });
-        // Only the last put asks for a completion event: the segment is free again once it arrives.
-        const bool notify = &rect == last;
-        XShmPutImage(m_display, state->xWindow, gc, &image, area.x, area.y, area.x, area.y, unsigned(area.width),
-            unsigned(area.height), notify ? True : False);
-        if (notify)
+        for (int top = area.y; top < area.bottom(); top += image.height) {
+            const graphics::Rect band { area.x, top, area.width, std::min(image.height, area.bottom() - top) };
+            waitForSharedImage(*state);
+            copyPixels(surface, band, image, { band.x, 0 });
+            XShmPutImage(m_display, state->xWindow, gc, &image, band.x, 0, band.x, band.y, unsigned(band.width),
+                unsigned(band.height), True);
             state->shared->putPending = true;
+        }
     }
     XFlush(m_display);
 }
