@@ -10,11 +10,11 @@
 //                off the right edge (after ~9.5 s at 1920 wide), so the right edge of everything
 //                that is not the tint, read from two full screenshots taken seconds apart, counts
 //                the steps in between.
-//   CPU          utime + stime from /proc/PID/stat of the saver and of Xvfb over the time between
-//                those screenshots (the bench itself sleeps then), per second of animation.
+//   CPU          utime + stime from /proc/PID/stat of the saver and of Xvfb over the 20 s after
+//                the second screenshot (the bench itself sleeps then), per second of animation.
 //   peak RSS     VmHWM from /proc/PID/status just before the saver is stopped.
 //
-//   saver_run_bench PATH/TO/vantor1 [--seconds N] [--starts N]
+//   saver_run_bench PATH/TO/vantor1 [--seconds N] [--cpu-seconds N] [--starts N]
 
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
@@ -180,13 +180,16 @@ int parseCount(const char* text)
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        fail("usage: saver_run_bench PATH/TO/vantor1 [--seconds N] [--starts N]");
+        fail("usage: saver_run_bench PATH/TO/vantor1 [--seconds N] [--cpu-seconds N] [--starts N]");
     const std::string program = argv[1];
     int seconds = 7; // must end before the picture reaches the right edge (~9.5 s)
     int starts = 5;
+    int cpuSpan = 20;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::min(8, parseCount(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--cpu-seconds") == 0)
+            cpuSpan = parseCount(argv[i + 1]);
         else if (std::strcmp(argv[i], "--starts") == 0)
             starts = parseCount(argv[i + 1]);
         else
@@ -239,14 +242,17 @@ int main(int argc, char** argv)
     const pid_t serverId = server.value().processId();
 
     const Edge first = pictureRightEdge(desktop.value());
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const Edge last = pictureRightEdge(desktop.value());
+
+    // CPU after the screenshots, over a longer stretch: /proc counts in 10 ms ticks.
     const double saverCpuStart = cpuSeconds(saverId);
     const double serverCpuStart = cpuSeconds(serverId);
     const Clock::time_point cpuStart = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    std::this_thread::sleep_for(std::chrono::seconds(cpuSpan));
     const double saverCpu = cpuSeconds(saverId) - saverCpuStart;
     const double serverCpu = cpuSeconds(serverId) - serverCpuStart;
     const double cpuWall = std::chrono::duration<double>(Clock::now() - cpuStart).count();
-    const Edge last = pictureRightEdge(desktop.value());
     const long peakKilobytes = statusKilobytes(saverId, "VmHWM:");
     int status = 0;
     stopSaver(driver.value(), saver.value(), status);
@@ -259,7 +265,7 @@ int main(int argc, char** argv)
     const double peakMegabytes = double(peakKilobytes) / 1024;
 
     const auto verdict = [](bool met) { return met ? "ok" : "MISSED"; };
-    std::printf("vantor1 /S on Xvfb %dx%d (%d starts, %d s of animation)\n", kWidth, kHeight, starts, seconds);
+    std::printf("vantor1 /S on Xvfb %dx%d (%d starts; steps over %d s, CPU over %d s)\n", kWidth, kHeight, starts, seconds, cpuSpan);
     std::printf("%-34s %12s %12s %8s\n", "figure", "measured", "target", "");
     std::printf("%-34s %9.1f ms %12s %8s\n", "window mapped after start (median)", median(mapped), "", "");
     std::printf("%-34s %9.1f ms %12s %8s\n", "first frame after start (median)", firstFrame, "<= 100 ms", verdict(firstFrame <= 100));
