@@ -73,7 +73,7 @@ void Form::Show(ShowMode mode)
         }
         m_needsPaint = !m_autoRedraw;
         m_controlsChanged = true;
-        m_contentChanged = m_content.rect();
+        m_contentChanged = Rect { 0, 0, m_size.width, m_size.height };
     }
     if (mode == ShowMode::Modal) {
         Runtime& runtime = Runtime::current();
@@ -123,20 +123,25 @@ void Form::setAutoRedraw(bool on)
     if (on == m_autoRedraw)
         return;
     m_autoRedraw = on;
-    if (on)
-        m_image = m_content; // the persistent image starts as what the window shows
-    else
+    if (on) {
+        // The persistent image starts as what the window shows. The window content is kept
+        // only while visible controls must be drawn over the image.
+        m_image = std::move(m_content);
+        m_content = {};
+    } else {
+        m_content = m_content.isEmpty() ? std::move(m_image) : m_content;
         m_image = {};
+    }
 }
 
 float Form::Width() const
 {
-    return m_scale.toTwipsX(m_content.width());
+    return m_scale.toTwipsX(m_size.width);
 }
 
 float Form::Height() const
 {
-    return m_scale.toTwipsY(m_content.height());
+    return m_scale.toTwipsY(m_size.height);
 }
 
 const void* Form::hdc()
@@ -200,10 +205,12 @@ void Form::resizeSurfaces(Size size)
         fresh.copyFrom(old, old.rect(), { 0, 0 });
         return fresh;
     };
-    m_content = resized(m_content);
+    m_size = size;
     if (m_autoRedraw)
         m_image = resized(m_image);
-    m_contentChanged = m_content.rect();
+    else
+        m_content = resized(m_content);
+    m_contentChanged = { 0, 0, size.width, size.height };
     m_needsPaint = !m_autoRedraw;
 }
 
@@ -212,7 +219,7 @@ Rect Form::windowBounds() const
     const Size screen = Runtime::current().screenPixels();
     if (m_windowState == WindowState::Maximized)
         return { 0, 0, screen.width, screen.height };
-    Rect bounds { m_scale.toPixelsX(m_definition.client.left), m_scale.toPixelsY(m_definition.client.top), m_content.width(), m_content.height() };
+    Rect bounds { m_scale.toPixelsX(m_definition.client.left), m_scale.toPixelsY(m_definition.client.top), m_size.width, m_size.height };
     if (m_definition.startUpPosition == StartUpPosition::CenterScreen) {
         bounds.x = (screen.width - bounds.width) / 2;
         bounds.y = (screen.height - bounds.height) / 2;
@@ -238,6 +245,16 @@ void Form::createWindow()
     m_window = Runtime::current().backend().createWindow(description);
 }
 
+bool Form::hasVisibleControls() const
+{
+    return std::any_of(m_controls.begin(), m_controls.end(), [](const Control* c) { return c->Visible(); });
+}
+
+const graphics::Surface& Form::shownSurface() const
+{
+    return m_autoRedraw && m_content.isEmpty() ? m_image : m_content;
+}
+
 bool Form::updateWindowContent()
 {
     if (!m_visible)
@@ -251,11 +268,21 @@ bool Form::updateWindowContent()
         m_controlsChanged = true;
         Form_Paint();
     }
-    if (m_autoRedraw && !m_imageChanged.isEmpty()) {
-        m_content.copyFrom(m_image, m_imageChanged, { m_imageChanged.x, m_imageChanged.y });
+    if (m_autoRedraw && (m_controlsChanged || !m_imageChanged.isEmpty())) {
+        if (hasVisibleControls()) {
+            // Controls go over a copy, so the persistent image never holds them.
+            if (m_content.size() != m_size) {
+                m_content = m_image;
+                m_imageChanged = m_content.rect();
+            }
+            m_content.copyFrom(m_image, m_imageChanged, { m_imageChanged.x, m_imageChanged.y });
+            m_controlsChanged = true;
+        } else {
+            m_content = {}; // the image itself is shown
+            m_controlsChanged = false;
+        }
         m_contentChanged = m_contentChanged.united(m_imageChanged);
         m_imageChanged = {};
-        m_controlsChanged = true;
     }
     if (m_controlsChanged) {
         m_controlsChanged = false;
@@ -288,11 +315,12 @@ bool Form::present()
 {
     if (!m_visible || m_contentChanged.isEmpty())
         return false;
-    const Rect dirty = m_contentChanged.intersected(m_content.rect());
+    const graphics::Surface& shown = shownSurface();
+    const Rect dirty = m_contentChanged.intersected(shown.rect());
     m_contentChanged = {};
     if (dirty.isEmpty())
         return false;
-    Runtime::current().backend().present(m_window, m_content, std::span(&dirty, 1));
+    Runtime::current().backend().present(m_window, shown, std::span(&dirty, 1));
     return true;
 }
 

@@ -105,7 +105,8 @@ public:
     bool updateWindowContent();
     // Puts changed window content on the screen; returns true when something was presented.
     bool present();
-    const graphics::Surface& windowContent() const { return m_content; }
+    // What the window shows: the persistent image itself while no control is drawn over it.
+    const graphics::Surface& windowContent() const { return shownSurface(); }
     const TwipScale& scale() const { return m_scale; }
 
 private:
@@ -116,6 +117,8 @@ private:
     graphics::Rect windowBounds() const;
     void createWindow();
     void drawControls();
+    bool hasVisibleControls() const;
+    const graphics::Surface& shownSurface() const;
     void dispatchMouseButton(const platform::MouseButtonEvent& event);
     void dispatchKey(const platform::KeyEvent& event);
     void moveFocus(int direction);
@@ -132,7 +135,8 @@ private:
     graphics::Picture m_picture;
     graphics::Picture m_icon;
 
-    graphics::Surface m_content; // what the window shows
+    graphics::Size m_size; // of the client area, pixels
+    graphics::Surface m_content; // what the window shows, unless the persistent image is shown directly
     graphics::Surface m_image; // the persistent image, while AutoRedraw is on
     std::unique_ptr<ImageContext> m_context;
     graphics::Rect m_imageChanged; // persistent image not yet copied to the content

@@ -12,26 +12,24 @@ namespace ondessa::winapi {
 
 namespace {
 
-// The whole screen as a device context. Its pixels are captured when first read; where the
-// screen cannot be read (no capture rights, a compositor that forbids it) they are black.
+// The whole screen as a device context. Its pixels are read afresh for every copy out of it
+// and not kept, so a full-screen capture lives only as long as the copy takes. Where the
+// screen cannot be read (no capture rights, a compositor that forbids it) it reads as black.
 class ScreenContext final : public forms::DeviceContext {
 public:
     graphics::Surface& surface() override
     {
-        if (!m_captured) {
-            m_captured = true;
-            forms::Runtime& runtime = forms::Runtime::current();
-            if (!runtime.backend().captureScreen(m_pixels)) {
-                const graphics::Size size = runtime.screenPixels();
-                m_pixels = graphics::Surface(size.width, size.height, graphics::kOpaque);
-            }
+        forms::Runtime& runtime = forms::Runtime::current();
+        if (!runtime.backend().captureScreen(m_pixels)) {
+            const graphics::Size size = runtime.screenPixels();
+            m_pixels = graphics::Surface(size.width, size.height, graphics::kOpaque);
         }
         return m_pixels;
     }
     void changed(graphics::Rect) override { } // drawing on the screen itself is not offered
+    void finishedReading() { m_pixels = {}; }
 
 private:
-    bool m_captured = false;
     graphics::Surface m_pixels;
 };
 
@@ -75,6 +73,8 @@ BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sou
         return 0;
     const graphics::Rect touched = to->surface().copyFrom(from->surface(), { sourceX, sourceY, width, height }, { x, y });
     to->changed(touched);
+    if (auto* screen = dynamic_cast<ScreenContext*>(from))
+        screen->finishedReading();
     return 1;
 }
 
