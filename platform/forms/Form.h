@@ -101,6 +101,12 @@ public:
     void setFocus(Control* control);
     void invalidateControls() { m_controlsChanged = true; }
     void dispatch(const platform::Event& event);
+    // Whether the next pass of the event loop has anything to paint or present for this form;
+    // cheap, since it is asked on every pass.
+    bool hasPendingUpdate() const
+    {
+        return m_visible && (m_needsPaint || m_controlsChanged || !m_imageChanged.isEmpty() || !m_contentChanged.isEmpty());
+    }
     // Raises pending Paint events; returns true when window content changed since last presented.
     bool updateWindowContent();
     // Puts changed window content on the screen; returns true when something was presented.

@@ -54,6 +54,8 @@ void Runtime::doEvents()
     // A Paint handler may load or unload forms, so index rather than iterate.
     for (std::size_t i = 0; i < m_loadedForms.size(); ++i) {
         Form* form = m_loadedForms[i];
+        if (!form->hasPendingUpdate())
+            continue;
         form->updateWindowContent();
         if (i < m_loadedForms.size() && m_loadedForms[i] == form)
             presented |= form->present();
@@ -64,10 +66,20 @@ void Runtime::doEvents()
 
 void Runtime::waitForEvents()
 {
-    platform::TimePoint deadline = platform::TimePoint::max();
-    for (Timer* timer : m_timers)
-        deadline = std::min(deadline, timer->due());
-    m_backend.waitForEvents(deadline);
+    m_backend.waitForEvents(nextTimerDue());
+}
+
+platform::TimePoint Runtime::nextTimerDue() const
+{
+    platform::TimePoint due = platform::TimePoint::max();
+    for (const Timer* timer : m_timers)
+        due = std::min(due, timer->due());
+    return due;
+}
+
+void Runtime::timerRescheduled()
+{
+    m_nextTimerDue = nextTimerDue();
 }
 
 void Runtime::runEventLoop()
@@ -140,9 +152,12 @@ void Runtime::serveTimers()
     if (m_timers.empty())
         return;
     const platform::TimePoint now = m_backend.now();
+    if (now < m_nextTimerDue)
+        return;
     // A handler may start or stop timers; a timer moved by that waits for the next pass.
     for (std::size_t i = 0; i < m_timers.size(); ++i)
         m_timers[i]->serve(now);
+    m_nextTimerDue = nextTimerDue();
 }
 
 void Runtime::formLoaded(Form& form)
@@ -161,11 +176,13 @@ void Runtime::formUnloaded(Form& form)
 void Runtime::timerStarted(Timer& timer)
 {
     m_timers.push_back(&timer);
+    timerRescheduled();
 }
 
 void Runtime::timerStopped(Timer& timer)
 {
     std::erase(m_timers, &timer);
+    timerRescheduled();
 }
 
 } // namespace ondessa::forms

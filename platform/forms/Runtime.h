@@ -64,6 +64,8 @@ public:
     void formUnloaded(Form& form);
     void timerStarted(Timer& timer);
     void timerStopped(Timer& timer);
+    // A running timer's due time moved.
+    void timerRescheduled();
     const std::vector<Form*>& loadedForms() const { return m_loadedForms; }
     // While a modal form is open, input reaches only it; other windows still repaint.
     void beginModal(Form& form) { m_modal.push_back(&form); }
@@ -75,6 +77,7 @@ private:
     void reportError(const RuntimeError& error);
     void dispatch(const platform::Event& event);
     void serveTimers();
+    platform::TimePoint nextTimerDue() const;
 
     platform::Backend& m_backend;
     std::string m_commandLine;
@@ -83,6 +86,7 @@ private:
     bool m_previousInstance = false;
     std::vector<Form*> m_loadedForms;
     std::vector<Timer*> m_timers;
+    platform::TimePoint m_nextTimerDue = platform::TimePoint::max();
     std::vector<Form*> m_modal;
     std::unordered_map<std::type_index, std::unique_ptr<Form>> m_defaultInstances;
     int m_cursorDisplayCount = 0;

@@ -45,7 +45,9 @@ void Timer::refresh()
     const bool shouldRun = m_enabled && m_interval > 0 && parent().isLoaded();
     if (shouldRun) {
         m_due = runtime.now() + std::chrono::milliseconds(m_interval);
-        if (!m_running)
+        if (m_running)
+            runtime.timerRescheduled();
+        else
             runtime.timerStarted(*this);
     } else if (m_running) {
         runtime.timerStopped(*this);

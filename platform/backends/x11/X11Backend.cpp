@@ -183,9 +183,14 @@ float X11Backend::readResourceDotsPerInch() const
     return result;
 }
 
+// The coarse clock is read without the time-stamp counter and costs a fraction of the precise
+// one; its few milliseconds of resolution are plenty for timers and for pacing socket reads,
+// which are asked for thousands of times a second. Both clocks count from the same origin.
 TimePoint X11Backend::now() const
 {
-    return Clock::now();
+    timespec coarse {};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);
+    return TimePoint(std::chrono::seconds(coarse.tv_sec) + std::chrono::nanoseconds(coarse.tv_nsec));
 }
 
 // Waiting for ondessa_linux_services (platform/linux): no instance lock yet, so never "already running".

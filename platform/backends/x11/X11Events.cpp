@@ -75,7 +75,7 @@ std::optional<Event> X11Backend::pollEvent()
             if (std::optional<Event> translated = translate(event))
                 return translated;
         }
-        const TimePoint current = Clock::now();
+        const TimePoint current = now();
         if (current - m_lastSocketRead < kSocketReadInterval)
             return std::nullopt;
         m_lastSocketRead = current;
