@@ -1,5 +1,6 @@
 #include "platform/linux/InstanceLock.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -16,20 +17,30 @@ namespace ondessa::platform::linuxos {
 
 namespace {
 
-constexpr const char* kLockFileName = "vantor1.lock";
 
 // How long a shared lock is retried: another instance holds the exclusive lock only for the
 // moment between its own exclusive attempt and its downgrade.
 constexpr int kSharedLockAttempts = 50;
 constexpr auto kSharedLockRetryDelay = std::chrono::milliseconds(10);
 
-std::vector<std::string> defaultLockPaths()
+// A scope becomes part of a file name: anything but letters, digits, '.', '-' and '_' turns
+// into '_', so a display name such as "host:0.0" cannot reach another directory.
+std::string fileNamePart(std::string_view scope)
 {
+    std::string part;
+    for (char c : scope)
+        part += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') ? c : '_';
+    return part.empty() ? part : "-" + part;
+}
+
+std::vector<std::string> defaultLockPaths(std::string_view scope)
+{
+    const std::string suffix = fileNamePart(scope) + ".lock";
     std::vector<std::string> paths;
     const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
     if (runtimeDirectory && runtimeDirectory[0] == '/')
-        paths.push_back(std::string(runtimeDirectory) + "/" + kLockFileName);
-    paths.push_back("/tmp/vantor1-" + std::to_string(geteuid()) + ".lock");
+        paths.push_back(std::string(runtimeDirectory) + "/vantor1" + suffix);
+    paths.push_back("/tmp/vantor1-" + std::to_string(geteuid()) + suffix);
     return paths;
 }
 
@@ -57,6 +68,8 @@ bool takeSharedLock(int descriptor)
 } // namespace
 
 InstanceLock::InstanceLock() = default;
+
+InstanceLock::InstanceLock(Scope scope) : m_scope(std::move(scope.name)) { }
 
 InstanceLock::InstanceLock(std::string lockPath) : m_explicitPath(std::move(lockPath)) { }
 
@@ -86,7 +99,7 @@ bool InstanceLock::claim()
         return m_anotherWasRunning;
     m_claimed = true;
 
-    const std::vector<std::string> paths = m_explicitPath.empty() ? defaultLockPaths() : std::vector { m_explicitPath };
+    const std::vector<std::string> paths = m_explicitPath.empty() ? defaultLockPaths(m_scope) : std::vector { m_explicitPath };
     for (const std::string& path : paths) {
         m_descriptor = openLockFile(path);
         if (m_descriptor >= 0)

@@ -16,6 +16,12 @@ public:
     InstanceLock();
     // Uses exactly `lockPath` (tests).
     explicit InstanceLock(std::string lockPath);
+    // Counts instances within a scope only (a display: sessions on other displays are
+    // others'), with the scope's name in the default file names.
+    struct Scope {
+        std::string name;
+    };
+    explicit InstanceLock(Scope scope);
     ~InstanceLock();
 
     InstanceLock(const InstanceLock&) = delete;
@@ -30,6 +36,7 @@ private:
     int openLockFile(const std::string& path) const;
 
     std::string m_explicitPath;
+    std::string m_scope;
     int m_descriptor = -1;
     bool m_claimed = false;
     bool m_anotherWasRunning = false;

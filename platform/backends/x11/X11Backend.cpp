@@ -13,20 +13,6 @@ namespace ondessa::platform::x11 {
 
 namespace {
 
-// Stand-ins until the Linux services and the text renderer are linked in.
-class EmptyRegistryView final : public RegistryView {
-public:
-    bool keyExists(RegistryRoot, std::string_view) const override { return false; }
-    std::optional<RegistryValue> value(RegistryRoot, std::string_view, std::string_view) const override { return std::nullopt; }
-};
-
-class NoTextRenderer final : public TextRenderer {
-public:
-    TextExtent measure(const FontDescription&, std::string_view, float) override { return {}; }
-    void draw(graphics::Surface&, graphics::Rect, graphics::Point, const FontDescription&, std::string_view,
-        graphics::Pixel, float) override { }
-};
-
 std::string displayLabel(const char* displayName)
 {
     if (displayName)
@@ -59,6 +45,7 @@ Result<std::unique_ptr<X11Backend>> X11Backend::open(const char* displayName)
 
 X11Backend::X11Backend(Display* display)
     : m_display(display)
+    , m_instanceLock(linuxos::InstanceLock::Scope { DisplayString(display) }) // one saver per display
 {
 }
 
@@ -193,30 +180,25 @@ TimePoint X11Backend::now() const
     return TimePoint(std::chrono::seconds(coarse.tv_sec) + std::chrono::nanoseconds(coarse.tv_nsec));
 }
 
-// Waiting for ondessa_linux_services (platform/linux): no instance lock yet, so never "already running".
 bool X11Backend::claimInstance()
 {
-    return false;
+    return m_instanceLock.claim();
 }
 
-// Waiting for ondessa_text (platform/text): measures nothing and draws nothing until then.
 TextRenderer& X11Backend::textRenderer()
 {
-    static NoTextRenderer renderer;
-    return renderer;
+    return m_text;
 }
 
-// Waiting for ondessa_linux_services (platform/linux): an empty registry until then.
 const RegistryView& X11Backend::registry() const
 {
-    static const EmptyRegistryView view;
-    return view;
+    return m_registry;
 }
 
-// Waiting for ondessa_linux_services (platform/linux): reports "no program to open it" until then.
-int X11Backend::openDocument(std::string_view, std::string_view, std::string_view, std::string_view, int)
+int X11Backend::openDocument(std::string_view verb, std::string_view file, std::string_view parameters,
+    std::string_view directory, int showCommand)
 {
-    return 2;
+    return m_opener.open(verb, file, parameters, directory, showCommand);
 }
 
 } // namespace ondessa::platform::x11

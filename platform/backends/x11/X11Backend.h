@@ -9,6 +9,10 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/core/Result.h"
+#include "platform/linux/DesktopOpener.h"
+#include "platform/linux/InstanceLock.h"
+#include "platform/linux/NetworkRegistryView.h"
+#include "platform/text/FreeTypeTextRenderer.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -133,6 +137,12 @@ private:
 
     ::Cursor m_blankCursor = 0;
     bool m_cursorVisible = true;
+
+    // The operating-system services every Linux backend shares.
+    linuxos::InstanceLock m_instanceLock;
+    linuxos::NetworkRegistryView m_registry;
+    linuxos::DesktopOpener m_opener;
+    text::FreeTypeTextRenderer m_text;
 
     TimePoint m_lastSocketRead {};
     TimePoint m_lastFrameTick {};
