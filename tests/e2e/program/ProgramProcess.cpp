@@ -1,5 +1,6 @@
 #include "tests/e2e/program/ProgramProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -35,13 +36,21 @@ Result<ProgramProcess> ProgramProcess::start(const ProgramLaunch& launch)
     for (const std::string& argument : launch.arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> given = launch.environment;
+    given.push_back("DISPLAY=" + launch.displayName);
+    const auto replaced = [&](std::string_view entry) {
+        if (entry.starts_with("XAUTHORITY="))
+            return true;
+        return std::any_of(given.begin(), given.end(), [&](const std::string& mine) {
+            const std::size_t equals = mine.find('=');
+            return equals != std::string::npos && entry.substr(0, equals + 1) == std::string_view(mine).substr(0, equals + 1);
+        });
+    };
     std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string_view text(*entry);
-        if (!text.starts_with("DISPLAY=") && !text.starts_with("XAUTHORITY="))
-            environment.emplace_back(text);
-    }
-    environment.push_back("DISPLAY=" + launch.displayName);
+    for (char** entry = environ; *entry; ++entry)
+        if (!replaced(*entry))
+            environment.emplace_back(*entry);
+    environment.insert(environment.end(), given.begin(), given.end());
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());

@@ -18,6 +18,7 @@ struct ProgramLaunch {
     std::vector<std::string> arguments;
     std::string displayName; // the child's DISPLAY
     std::string errorPath; // where its stderr goes; empty keeps ours
+    std::vector<std::string> environment; // NAME=value entries that add to or replace ours
 };
 
 class ProgramProcess {

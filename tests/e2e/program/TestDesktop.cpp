@@ -1,5 +1,6 @@
 #include "tests/e2e/program/TestDesktop.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -69,6 +70,7 @@ TestDesktop::TestDesktop(Display* display)
 TestDesktop::TestDesktop(TestDesktop&& other) noexcept
     : m_display(std::exchange(other.m_display, nullptr))
     , m_witness(other.m_witness)
+    , m_cover(other.m_cover)
     , m_keyPresses(other.m_keyPresses)
     , m_windowsCreated(other.m_windowsCreated)
 {
@@ -143,7 +145,7 @@ void TestDesktop::readEvents()
         XNextEvent(m_display, &event);
         if (event.type == KeyPress && event.xkey.window == m_witness)
             ++m_keyPresses;
-        else if (event.type == CreateNotify && event.xcreatewindow.window != m_witness)
+        else if (event.type == CreateNotify && event.xcreatewindow.window != m_witness && event.xcreatewindow.window != m_cover)
             ++m_windowsCreated;
     }
 }
@@ -158,6 +160,87 @@ int TestDesktop::windowsCreatedByOthers()
 {
     readEvents();
     return m_windowsCreated;
+}
+
+void TestDesktop::focus(unsigned long window)
+{
+    XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
+    XSync(m_display, False);
+}
+
+void TestDesktop::showCover(int x, int y, int width, int height, std::uint32_t rgb)
+{
+    removeCover();
+    const int screen = DefaultScreen(m_display);
+    XSetWindowAttributes attributes {};
+    attributes.background_pixel = toVisual(rgb, DefaultVisual(m_display, screen));
+    attributes.override_redirect = True;
+    m_cover = XCreateWindow(m_display, RootWindow(m_display, screen), x, y, unsigned(width), unsigned(height), 0,
+        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+    XMapRaised(m_display, m_cover);
+    XSync(m_display, False);
+}
+
+void TestDesktop::removeCover()
+{
+    if (!m_cover)
+        return;
+    XDestroyWindow(m_display, m_cover);
+    XSync(m_display, False);
+    m_cover = 0;
+}
+
+namespace {
+
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0; // the window may be gone already: that reads as no property
+}
+
+// The raw values of a format-32 property; Xlib hands them over as longs.
+std::vector<unsigned long> propertyValues(Display* display, Window window, const std::string& name, Atom wantedType)
+{
+    XSync(display, False);
+    const auto previous = XSetErrorHandler(ignoreErrors);
+    const Atom property = XInternAtom(display, name.c_str(), False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, wantedType, &type, &format, &count, &remaining, &data)
+            == Success
+        && data && format == 32) {
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        values.assign(longs, longs + count);
+    }
+    if (data)
+        XFree(data);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return values;
+}
+
+} // namespace
+
+std::vector<long> TestDesktop::longProperty(unsigned long window, const std::string& name)
+{
+    std::vector<long> values;
+    for (unsigned long value : propertyValues(m_display, window, name, AnyPropertyType))
+        values.push_back(long(value));
+    return values;
+}
+
+std::vector<std::string> TestDesktop::atomProperty(unsigned long window, const std::string& name)
+{
+    std::vector<std::string> names;
+    for (unsigned long atom : propertyValues(m_display, window, name, XA_ATOM)) {
+        char* text = XGetAtomName(m_display, Atom(atom));
+        names.emplace_back(text ? text : "");
+        if (text)
+            XFree(text);
+    }
+    return names;
 }
 
 Result<ScreenImage> TestDesktop::capture()

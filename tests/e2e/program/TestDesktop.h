@@ -2,13 +2,15 @@
 // The desktop the saver runs over, kept by the test as its own X client: it paints the root
 // window (a solid colour or a test pattern, which stays after we disconnect, as xsetroot's does),
 // can show a small window that holds the keyboard focus and counts the key presses reaching it,
-// notices windows other clients create, and reads the screen back.
+// notices windows other clients create, reads the screen back, and does the little a window
+// manager would (give a window the focus, cover one with a window of its own).
 
 #include "platform/core/Result.h"
 #include "tests/e2e/program/ScreenImage.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 
@@ -35,6 +37,17 @@ public:
     // Top-level windows other clients have created since open().
     int windowsCreatedByOthers();
 
+    // Gives another client's window the keyboard focus, as a window manager does when it maps one.
+    void focus(unsigned long window);
+    // A plain window of ours at x, y painted `rgb`, above everything, until removeCover().
+    void showCover(int x, int y, int width, int height, std::uint32_t rgb);
+    void removeCover();
+
+    // A window's format-32 property (empty when absent or of another format).
+    std::vector<long> longProperty(unsigned long window, const std::string& name);
+    // The names of the atoms in a window's atom-list property.
+    std::vector<std::string> atomProperty(unsigned long window, const std::string& name);
+
     Result<ScreenImage> capture();
     _XDisplay* display() const { return m_display; }
 
@@ -44,6 +57,7 @@ private:
 
     _XDisplay* m_display = nullptr;
     unsigned long m_witness = 0;
+    unsigned long m_cover = 0;
     int m_keyPresses = 0;
     int m_windowsCreated = 0;
 };
