@@ -1,0 +1,486 @@
+// The settings dialog ("vantor1 /C") on a private Xvfb, driven and observed from outside: where
+// it opens and what it looks like, what ends it, that covering it repaints the same picture, and
+// what the web-site button does with and without a connection.
+//
+// There is no window manager on the test server, so the test gives windows the keyboard focus
+// itself, as one would when it maps them.
+
+// GoogleTest before Xlib: Xlib's macros (None, Bool, ...) would break its templates.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/XTestDriver.h"
+#include "tests/e2e/XvfbServer.h"
+#include "tests/e2e/program/ProgramProcess.h"
+#include "tests/e2e/program/TestDesktop.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace ondessa::e2e;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kProgram = ONDESSA_VANTOR1_PATH;
+constexpr const char* kDialogName = "Tarnik ScreenSaver";
+constexpr const char* kMessageName = "Visiting Quillet web page";
+constexpr const char* kAddress = "http://www.holvenar.example/hi/quillet";
+constexpr std::uint32_t kDesktop = 0xFFFFFF;
+constexpr std::uint32_t kBand = 0xFF8080;
+constexpr std::uint32_t kPink = 0xFFC0FF;
+
+struct Box {
+    int x, y, width, height;
+    bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+    int centreX() const { return x + width / 2; }
+    int centreY() const { return y + height / 2; }
+};
+
+// 2265, 2805, 5010 x 1995 twips at 15 twips a pixel; the controls in dialog pixels.
+constexpr Box kDialog { 151, 187, 334, 133 };
+constexpr Box kWebSiteButton { 8, 104, 249, 21 };
+constexpr Box kOkButton { 264, 104, 61, 21 };
+constexpr Box kBandLabel { 8, 80, 313, 17 };
+constexpr Box kTitleLabel { 56, 16, 257, 17 };
+constexpr Box kDateLabel { 56, 40, 201, 17 };
+constexpr Box kControls[] = { kWebSiteButton, kOkButton, kBandLabel, kTitleLabel, kDateLabel };
+constexpr int kTileWidth = 59;
+constexpr int kTileHeight = 80;
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const Clock::time_point giveUp = Clock::now() + timeout;
+    for (;;) {
+        if (condition())
+            return true;
+        if (Clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+bool isRed(std::uint32_t rgb)
+{
+    return (rgb >> 16 & 0xFF) >= 0xC0 && (rgb >> 8 & 0xFF) <= 0x40 && (rgb & 0xFF) <= 0x40;
+}
+
+bool underAControl(int x, int y)
+{
+    return std::any_of(std::begin(kControls), std::end(kControls), [&](const Box& box) { return box.contains(x, y); });
+}
+
+// The kernel's IPv4 table has a default route that is up.
+bool hostHasDefaultRoute()
+{
+    std::ifstream table("/proc/net/route");
+    std::string line;
+    std::getline(table, line); // the header
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string interface, destination, gateway, flags;
+        if (fields >> interface >> destination >> gateway >> flags && destination == "00000000"
+            && (std::strtoul(flags.c_str(), nullptr, 16) & 1) != 0)
+            return true;
+    }
+    return false;
+}
+
+std::string findOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream directories(path ? path : "/usr/bin:/bin");
+    for (std::string directory; std::getline(directories, directory, ':');) {
+        const std::string candidate = directory + "/" + name;
+        if (!directory.empty() && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// A stand-in for xdg-open, first on the program's PATH, that writes its arguments (one a line)
+// to a file instead of opening anything.
+class RecordingOpener {
+public:
+    RecordingOpener()
+        : m_directory(std::filesystem::temp_directory_path() / ("vantor1-opener-" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(m_directory);
+        const std::filesystem::path script = m_directory / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record().string() << ".part'\nmv '"
+                              << record().string() << ".part' '" << record().string() << "'\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+    ~RecordingOpener() { std::filesystem::remove_all(m_directory); }
+    RecordingOpener(const RecordingOpener&) = delete;
+    RecordingOpener& operator=(const RecordingOpener&) = delete;
+
+    std::string pathEntry() const
+    {
+        const char* path = std::getenv("PATH");
+        return "PATH=" + m_directory.string() + ":" + (path ? path : "/usr/bin:/bin");
+    }
+    bool opened() const { return std::filesystem::exists(record()); }
+    std::string arguments() const
+    {
+        std::ifstream file(record());
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::filesystem::path record() const { return m_directory / "opened"; }
+    std::filesystem::path m_directory;
+};
+
+class DialogProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto server = XvfbServer::start({ 1024, 768, 24 });
+        ASSERT_TRUE(server) << server.error().message;
+        m_server.emplace(std::move(server).value());
+        auto opened = TestDesktop::open(m_server->displayName());
+        ASSERT_TRUE(opened) << opened.error().message;
+        m_desktop.emplace(std::move(opened).value());
+        auto connected = XTestDriver::connect(m_server->displayName());
+        ASSERT_TRUE(connected) << connected.error().message;
+        m_driver.emplace(std::move(connected).value());
+
+        desktop().paintSolid(kDesktop);
+        driver().moveTo(1000, 740); // clear of the dialog and of a message box in the middle
+    }
+
+    void TearDown() override
+    {
+        m_program.reset(); // kills a dialog a failed check left open, before its display goes
+    }
+
+    TestDesktop& desktop() { return *m_desktop; }
+    XTestDriver& driver() { return *m_driver; }
+    ProgramProcess& program() { return *m_program; }
+    const WindowInfo& dialog() const { return m_dialog; }
+
+    // Starts `vantor1 /C` (behind `wrapper`, e.g. unshare) and returns once the dialog is painted.
+    void openDialog(std::vector<std::string> environment = {}, std::vector<std::string> wrapper = {})
+    {
+        ProgramLaunch launch { kProgram, { "/C" }, m_server->displayName(), {}, std::move(environment) };
+        if (!wrapper.empty()) {
+            launch.executable = wrapper.front();
+            launch.arguments = { wrapper.begin() + 1, wrapper.end() };
+            launch.arguments.insert(launch.arguments.end(), { kProgram, "/C" });
+        }
+        auto started = ProgramProcess::start(launch);
+        ASSERT_TRUE(started) << started.error().message;
+        m_program.emplace(std::move(started).value());
+
+        const auto window = driver().waitForWindow(kDialogName, 5000ms);
+        ASSERT_TRUE(window) << window.error().message;
+        m_dialog = window.value();
+        // The band's empty left end and the OK button's face are the dialog's last paint.
+        ASSERT_TRUE(waitUntil([&] { return dialogPixel(12, 88) == kBand && dialogPixel(268, 122) == kPink; }, 5000ms))
+            << "the dialog was not painted: band " << std::hex << dialogPixel(12, 88) << ", OK button " << dialogPixel(268, 122);
+    }
+
+    std::uint32_t dialogPixel(int x, int y)
+    {
+        const auto value = driver().pixel(kDialog.x + x, kDialog.y + y);
+        return value ? value.value() : 0xFFFFFFFFu;
+    }
+
+    // The dialog's pixels, rows top to bottom.
+    std::vector<std::uint32_t> dialogPixels()
+    {
+        auto image = desktop().capture();
+        if (!image) {
+            ADD_FAILURE() << image.error().message;
+            return {};
+        }
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < kDialog.height; ++y)
+            for (int x = 0; x < kDialog.width; ++x)
+                pixels.push_back(image.value().at(kDialog.x + x, kDialog.y + y));
+        return pixels;
+    }
+
+    void clickAt(int x, int y)
+    {
+        driver().moveTo(x, y);
+        driver().click(1);
+        driver().moveTo(1000, 740);
+    }
+    void clickInDialog(const Box& control) { clickAt(kDialog.x + control.centreX(), kDialog.y + control.centreY()); }
+
+    bool windowShown(const char* name)
+    {
+        const auto found = driver().windows();
+        return std::any_of(found.begin(), found.end(), [&](const WindowInfo& info) { return info.name == name; });
+    }
+
+    void expectDialogStays()
+    {
+        EXPECT_FALSE(program().waitForExit(300ms).has_value()) << "the program ended";
+        EXPECT_TRUE(windowShown(kDialogName)) << "the dialog has gone";
+    }
+
+    void expectEndsWithStatusZero()
+    {
+        const std::optional<int> status = program().waitForExit(5000ms);
+        ASSERT_TRUE(status.has_value()) << "the program is still running";
+        EXPECT_EQ(*status, 0);
+        EXPECT_TRUE(driver().waitForWindowGone(kDialogName, 2000ms)) << "the dialog is still shown";
+    }
+
+    std::optional<XvfbServer> m_server;
+    std::optional<TestDesktop> m_desktop;
+    std::optional<XTestDriver> m_driver;
+    std::optional<ProgramProcess> m_program;
+    WindowInfo m_dialog;
+};
+
+TEST_F(DialogProgramTest, OpensBorderlessAtItsPlaceWithTheBandThePinkButtonsAndTheTiledBackground)
+{
+    openDialog();
+    EXPECT_EQ(dialog().x, kDialog.x);
+    EXPECT_EQ(dialog().y, kDialog.y);
+    EXPECT_EQ(dialog().width, kDialog.width);
+    EXPECT_EQ(dialog().height, kDialog.height);
+    EXPECT_FALSE(dialog().overrideRedirect) << "the dialog should be an ordinary managed window";
+
+    // Borderless and kept off the taskbar are requests to the window manager.
+    const std::vector<long> motif = desktop().longProperty(dialog().id, "_MOTIF_WM_HINTS");
+    ASSERT_GE(motif.size(), 3u) << "no _MOTIF_WM_HINTS";
+    EXPECT_NE(motif[0] & 2, 0) << "the decorations field is not in use";
+    EXPECT_EQ(motif[2], 0) << "decorations requested";
+    const std::vector<std::string> state = desktop().atomProperty(dialog().id, "_NET_WM_STATE");
+    EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_SKIP_TASKBAR"), state.end()) << "a taskbar entry";
+
+    const std::vector<std::uint32_t> pixels = dialogPixels();
+    ASSERT_EQ(pixels.size(), std::size_t(kDialog.width * kDialog.height));
+    const auto at = [&](int x, int y) { return pixels[std::size_t(y * kDialog.width + x)]; };
+    const auto count = [&](const Box& box, const std::function<bool(std::uint32_t)>& matches) {
+        int found = 0;
+        for (int y = box.y; y < box.y + box.height; ++y)
+            for (int x = box.x; x < box.x + box.width; ++x)
+                found += matches(at(x, y)) ? 1 : 0;
+        return found;
+    };
+    const auto area = [](const Box& box) { return box.width * box.height; };
+
+    // The band: light red with white text, its left end empty.
+    EXPECT_GT(count(kBandLabel, [](std::uint32_t rgb) { return rgb == kBand; }), area(kBandLabel) * 6 / 10);
+    const auto whitish = [](std::uint32_t rgb) { return (rgb >> 8 & 0xFF) >= 0xE0 && (rgb & 0xFF) >= 0xE0; };
+    EXPECT_GT(count(kBandLabel, whitish), 40) << "no white text on the band";
+    EXPECT_EQ(count({ 8, 80, 40, 17 }, [](std::uint32_t rgb) { return rgb != kBand; }), 0);
+    // Pink button faces, inside their edges.
+    for (const Box& button : { kWebSiteButton, kOkButton }) {
+        const Box face { button.x + 3, button.y + 3, button.width - 6, button.height - 6 };
+        EXPECT_GT(count(face, [](std::uint32_t rgb) { return rgb == kPink; }), area(face) / 2)
+            << "button at " << button.x << "," << button.y;
+    }
+    // Red text for the title and the date, nothing red elsewhere.
+    EXPECT_GT(count(kTitleLabel, isRed), 40) << "no red title";
+    EXPECT_GT(count(kDateLabel, isRed), 25) << "no red date";
+    EXPECT_EQ(count({ 0, 0, kDialog.width, 16 }, isRed), 0);
+
+    // Where no control lies the tile repeats every 59 pixels across and 80 down.
+    int across = 0, down = 0, differing = 0;
+    for (int y = 0; y < kDialog.height; ++y)
+        for (int x = 0; x < kDialog.width; ++x) {
+            if (underAControl(x, y))
+                continue;
+            if (x + kTileWidth < kDialog.width && !underAControl(x + kTileWidth, y)) {
+                ++across;
+                differing += at(x, y) != at(x + kTileWidth, y);
+            }
+            if (y + kTileHeight < kDialog.height && !underAControl(x, y + kTileHeight)) {
+                ++down;
+                differing += at(x, y) != at(x, y + kTileHeight);
+            }
+        }
+    EXPECT_GT(across, 5000);
+    EXPECT_GT(down, 1000);
+    EXPECT_EQ(differing, 0) << "of " << across + down << " pixel pairs a tile apart";
+    // A real picture, not a flat fill: one tile holds many colours.
+    std::vector<std::uint32_t> tile;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < kTileWidth; ++x)
+            tile.push_back(at(x, y));
+    std::sort(tile.begin(), tile.end());
+    EXPECT_GT(std::unique(tile.begin(), tile.end()) - tile.begin(), 20);
+
+    // Nothing around it: the desktop right up to its edges.
+    for (const auto& [x, y] : { std::pair { kDialog.x - 1, kDialog.y }, std::pair { kDialog.x + kDialog.width, kDialog.y },
+             std::pair { kDialog.x, kDialog.y - 1 }, std::pair { kDialog.x, kDialog.y + kDialog.height } })
+        EXPECT_EQ(driver().pixel(x, y).value(), kDesktop) << x << "," << y;
+}
+
+struct Ending {
+    const char* key; // empty: a click on OK
+    const char* name;
+};
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+class DialogEndingTest : public DialogProgramTest, public ::testing::WithParamInterface<Ending> { };
+
+TEST_P(DialogEndingTest, OkEndsTheProgramWithStatusZero)
+{
+    openDialog();
+    if (*GetParam().key) {
+        desktop().focus(dialog().id);
+        ASSERT_TRUE(driver().key(GetParam().key));
+    } else {
+        clickInDialog(kOkButton);
+    }
+    expectEndsWithStatusZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DialogEndingTest,
+    ::testing::Values(Ending { "", "ClickOnOk" }, Ending { "Return", "Enter" }, Ending { "space", "Space" }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(DialogProgramTest, CoveringAndUncoveringRepaintsTheSamePixels)
+{
+    openDialog();
+    const std::vector<std::uint32_t> before = dialogPixels();
+    // Part of it (band, both buttons, some tiles), then all of it with a margin.
+    const Box covers[] = { { kDialog.x + 100, kDialog.y + 50, 400, 300 }, { kDialog.x - 20, kDialog.y - 20, 380, 180 } };
+    for (const Box& cover : covers) {
+        desktop().showCover(cover.x, cover.y, cover.width, cover.height, 0x00FF00);
+        const int insideX = std::max(cover.x - kDialog.x, 0) + 5;
+        ASSERT_TRUE(waitUntil([&] { return dialogPixel(insideX, 110) == 0x00FF00; }, 2000ms)) << "the cover did not show";
+        desktop().removeCover();
+        std::vector<std::uint32_t> after;
+        const bool same = waitUntil(
+            [&] {
+                after = dialogPixels();
+                return after == before;
+            },
+            3000ms);
+        int differing = 0;
+        for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i)
+            differing += before[i] != after[i];
+        EXPECT_TRUE(same) << differing << " pixels differ after uncovering " << cover.x << "," << cover.y << " "
+                          << cover.width << "x" << cover.height;
+    }
+    expectDialogStays();
+}
+
+struct BoxClosing {
+    const char* key; // empty: a click on the box's OK button
+    const char* name;
+};
+void PrintTo(const BoxClosing& closing, std::ostream* out) { *out << closing.name; }
+
+class DialogOfflineTest : public DialogProgramTest, public ::testing::WithParamInterface<BoxClosing> { };
+
+TEST_P(DialogOfflineTest, WithoutADefaultRouteTheWebSiteButtonShowsAMessageAndTheDialogStays)
+{
+    // A fresh network namespace has no routes at all; the X server is still reachable through
+    // its socket file.
+    const std::string unshare = findOnPath("unshare");
+    if (unshare.empty())
+        GTEST_SKIP() << "no unshare here";
+    if (geteuid() != 0 || std::system((unshare + " -n true >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "cannot create a network namespace here ('unshare -n' needs root)";
+
+    openDialog({}, { unshare, "-n" });
+    clickInDialog(kWebSiteButton);
+    const auto box = driver().waitForWindow(kMessageName, 5000ms);
+    ASSERT_TRUE(box) << box.error().message;
+    EXPECT_FALSE(box.value().overrideRedirect) << "the message box should be a managed window";
+    expectDialogStays();
+
+    // While the message is open the dialog takes no clicks.
+    const Box messageBox { box.value().x, box.value().y, box.value().width, box.value().height };
+    const int okX = kDialog.x + kOkButton.centreX(), okY = kDialog.y + kOkButton.centreY();
+    if (!messageBox.contains(okX, okY)) {
+        clickAt(okX, okY);
+        expectDialogStays();
+        EXPECT_TRUE(windowShown(kMessageName));
+    }
+
+    if (*GetParam().key) {
+        desktop().focus(box.value().id);
+        ASSERT_TRUE(driver().key(GetParam().key));
+    } else {
+        // The box's one button sits centred at its bottom.
+        clickAt(messageBox.centreX(), messageBox.y + messageBox.height - 14 - 11);
+    }
+    EXPECT_TRUE(driver().waitForWindowGone(kMessageName, 3000ms)) << "the message box is still shown";
+    expectDialogStays();
+
+    clickInDialog(kOkButton);
+    expectEndsWithStatusZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(Closing, DialogOfflineTest,
+    ::testing::Values(BoxClosing { "Return", "Enter" }, BoxClosing { "space", "Space" }, BoxClosing { "", "ClickOnOk" }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+class DialogOnlineTest : public DialogProgramTest {
+protected:
+    void SetUp() override
+    {
+        if (!hostHasDefaultRoute())
+            GTEST_SKIP() << "this machine has no default route that is up";
+        DialogProgramTest::SetUp();
+    }
+
+    // The opener got the address and nothing else, no message box came, and the dialog stayed.
+    void expectAddressOpened()
+    {
+        ASSERT_TRUE(waitUntil([&] { return m_opener.opened(); }, 5000ms)) << "xdg-open was not run";
+        EXPECT_EQ(m_opener.arguments(), std::string(kAddress) + "\n");
+        EXPECT_FALSE(driver().waitForWindow(kMessageName, 500ms)) << "a message box appeared";
+        expectDialogStays();
+    }
+
+    RecordingOpener m_opener;
+};
+
+TEST_F(DialogOnlineTest, WithADefaultRouteTheWebSiteButtonOpensTheAddressAndTheDialogStays)
+{
+    openDialog({ m_opener.pathEntry() });
+    clickInDialog(kWebSiteButton);
+    expectAddressOpened();
+    clickInDialog(kOkButton);
+    expectEndsWithStatusZero();
+}
+
+struct FocusMove {
+    std::vector<const char*> keys; // pressed before Enter
+    bool endsOnEnter; // the focus is back on OK
+    const char* name;
+};
+void PrintTo(const FocusMove& move, std::ostream* out) { *out << move.name; }
+
+class DialogFocusTest : public DialogOnlineTest, public ::testing::WithParamInterface<FocusMove> { };
+
+TEST_P(DialogFocusTest, TabMovesTheFocusBetweenTheTwoButtons)
+{
+    openDialog({ m_opener.pathEntry() });
+    desktop().focus(dialog().id);
+    for (const char* key : GetParam().keys)
+        ASSERT_TRUE(driver().key(key));
+    ASSERT_TRUE(driver().key("Return"));
+    if (GetParam().endsOnEnter) {
+        expectEndsWithStatusZero();
+        EXPECT_FALSE(m_opener.opened()) << "the web site was opened";
+    } else {
+        expectAddressOpened();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DialogFocusTest,
+    ::testing::Values(FocusMove { { "Tab" }, false, "Tab" }, FocusMove { { "shift+Tab" }, false, "ShiftTab" },
+        FocusMove { { "Tab", "Tab" }, true, "TabTwice" }, FocusMove { { "Tab", "shift+Tab" }, true, "TabAndBack" }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+} // namespace
