@@ -9,7 +9,12 @@ scripts/setup.sh
 
 jobs=$(nproc)
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DONDESSA_SANITIZE=ON -DONDESSA_BENCH=OFF >/dev/null
-cmake --build build-tests -j "$jobs"
+echo "test: building with AddressSanitizer and UBSan (log: build-tests/build.log)"
+if ! cmake --build build-tests -j "$jobs" >build-tests/build.log 2>&1; then
+  tail -n 60 build-tests/build.log
+  echo "test: the build failed" >&2
+  exit 1
+fi
 
 # Leak checks stop at the X libraries' process-lifetime caches, which are not ours to free.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
