@@ -15,6 +15,7 @@
 //
 //   dialog_start_bench PATH/TO/vantor1 [--starts N] [--poll-interval-us N]
 
+#include "bench/common/BenchSupport.h"
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
 #include "tests/e2e/program/ProgramProcess.h"
@@ -41,6 +42,9 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 
 namespace {
 
+using namespace ondessa::bench;
+constexpr const char* kProgram = "dialog_start_bench";
+
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
@@ -51,22 +55,6 @@ constexpr std::uint32_t kPink = 0xFFC0FF;
 // Dialog pixels: the band's empty left end, and the OK button's face below its caption.
 constexpr int kBandX = 12, kBandY = 88;
 constexpr int kOkFaceX = 268, kOkFaceY = 122;
-
-[[noreturn]] void fail(const std::string& message)
-{
-    std::fprintf(stderr, "dialog_start_bench: %s\n", message.c_str());
-    std::exit(1);
-}
-
-std::uint32_t pixelAt(Display* display, int x, int y)
-{
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return 0xFFFFFFFFu;
-    const std::uint32_t value = std::uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFFu; // TrueColor 8:8:8 on Xvfb
-    XDestroyImage(image);
-    return value;
-}
 
 struct Startup {
     double mappedMs = -1;
@@ -80,8 +68,8 @@ Startup watchStartup(Display* display, const ProgramProcess& dialog, std::chrono
     Clock::time_point lastUnpainted = dialog.startedAt();
     const Clock::time_point giveUp = Clock::now() + 10s;
     while (Clock::now() < giveUp) {
-        const bool painted = pixelAt(display, kDialogX + kBandX, kDialogY + kBandY) == kBand
-            && pixelAt(display, kDialogX + kOkFaceX, kDialogY + kOkFaceY) == kPink;
+        const bool painted = rootPixel(display, kDialogX + kBandX, kDialogY + kBandY) == kBand
+            && rootPixel(display, kDialogX + kOkFaceX, kDialogY + kOkFaceY) == kPink;
         const Clock::time_point seen = Clock::now();
         while (XPending(display) > 0) {
             XEvent event;
@@ -98,31 +86,7 @@ Startup watchStartup(Display* display, const ProgramProcess& dialog, std::chrono
         if (pollInterval.count() > 0)
             std::this_thread::sleep_for(pollInterval);
     }
-    fail("the dialog was never painted");
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-int parseCount(const char* text)
-{
-    int value = 0;
-    const char* end = text + std::strlen(text);
-    const auto [at, error] = std::from_chars(text, end, value);
-    if (error != std::errc() || at != end || value <= 0)
-        fail(std::string("not a positive number: ") + text);
-    return value;
-}
-
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string first;
-    file >> first;
-    return first.empty() ? "?" : first;
+    fail(kProgram, "the dialog was never painted");
 }
 
 void printHeadlessFigures()
@@ -140,27 +104,27 @@ void printHeadlessFigures()
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        fail("usage: dialog_start_bench PATH/TO/vantor1 [--starts N] [--poll-interval-us N]");
+        fail(kProgram, "usage: dialog_start_bench PATH/TO/vantor1 [--starts N] [--poll-interval-us N]");
     const std::string program = argv[1];
     int starts = 5;
     std::chrono::microseconds pollInterval { 0 };
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--starts") == 0)
-            starts = parseCount(argv[i + 1]);
+            starts = parsePositive(kProgram, argv[i + 1]);
         else if (std::strcmp(argv[i], "--poll-interval-us") == 0)
-            pollInterval = std::chrono::microseconds(parseCount(argv[i + 1]));
+            pollInterval = std::chrono::microseconds(parsePositive(kProgram, argv[i + 1]));
         else
-            fail(std::string("unknown option ") + argv[i]);
+            fail(kProgram, std::string("unknown option ") + argv[i]);
     }
 
     auto server = XvfbServer::start({ kWidth, kHeight, 24 });
     if (!server)
-        fail(server.error().message);
+        fail(kProgram, server.error().message);
     const std::string display = server.value().displayName();
     auto desktop = TestDesktop::open(display);
     auto driver = XTestDriver::connect(display);
     if (!desktop || !driver)
-        fail("cannot connect to " + display);
+        fail(kProgram, "cannot connect to " + display);
     Display* watcher = desktop.value().display(); // its root selection reports MapNotify
 
     std::vector<double> mapped;
@@ -172,7 +136,7 @@ int main(int argc, char** argv)
         driver.value().moveTo(kWidth - 10, kHeight - 10);
         auto dialog = ProgramProcess::start({ program, { "/C" }, display, {} });
         if (!dialog)
-            fail(dialog.error().message);
+            fail(kProgram, dialog.error().message);
         const Startup startup = watchStartup(watcher, dialog.value(), pollInterval);
         mapped.push_back(startup.mappedMs);
         painted.push_back(startup.paintedMs);
@@ -183,9 +147,9 @@ int main(int argc, char** argv)
         driver.value().click(1);
         const std::optional<int> status = dialog.value().waitForExit(5000ms);
         if (!status || *status != 0)
-            fail(status ? "the dialog ended with status " + std::to_string(*status) : "OK did not end the dialog");
+            fail(kProgram, status ? "the dialog ended with status " + std::to_string(*status) : "OK did not end the dialog");
         if (!driver.value().waitForWindowGone("Tarnik ScreenSaver", 5000ms))
-            fail("the dialog's window stayed");
+            fail(kProgram, "the dialog's window stayed");
     }
 
     const double paintedMedian = median(painted);

@@ -16,6 +16,7 @@
 //
 //   saver_run_bench PATH/TO/vantor1 [--seconds N] [--cpu-seconds N] [--starts N]
 
+#include "bench/common/BenchSupport.h"
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
 #include "tests/e2e/program/ProgramProcess.h"
@@ -43,18 +44,15 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 
 namespace {
 
+using namespace ondessa::bench;
+constexpr const char* kProgram = "saver_run_bench";
+
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kTint = 0xAAD2FA;
 constexpr int kPictureWidth = 213;
 constexpr int kStepPixels = 3;
-
-[[noreturn]] void fail(const std::string& message)
-{
-    std::fprintf(stderr, "saver_run_bench: %s\n", message.c_str());
-    std::exit(1);
-}
 
 // utime + stime of a process, in seconds.
 double cpuSeconds(pid_t processId)
@@ -88,16 +86,6 @@ long statusKilobytes(pid_t processId, const char* key)
     return -1;
 }
 
-std::uint32_t pixelAt(Display* display, int x, int y)
-{
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return 0xFFFFFFFFu;
-    const std::uint32_t value = std::uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFFu; // TrueColor 8:8:8 on Xvfb
-    XDestroyImage(image);
-    return value;
-}
-
 struct Startup {
     double mappedMs = -1;
     double firstFrameMs = -1;
@@ -111,7 +99,7 @@ Startup watchStartup(Display* display, const ProgramProcess& saver)
     Clock::time_point lastWhite = saver.startedAt();
     const Clock::time_point giveUp = Clock::now() + 10s;
     while (Clock::now() < giveUp) {
-        const std::uint32_t value = pixelAt(display, kWidth - 10, kHeight - 10);
+        const std::uint32_t value = rootPixel(display, kWidth - 10, kHeight - 10);
         const Clock::time_point seen = Clock::now();
         while (XPending(display) > 0) {
             XEvent event;
@@ -130,7 +118,7 @@ Startup watchStartup(Display* display, const ProgramProcess& saver)
         }
         lastWhite = seen;
     }
-    fail("the tinted desktop never showed");
+    fail(kProgram, "the tinted desktop never showed");
 }
 
 struct Edge {
@@ -144,10 +132,10 @@ Edge pictureRightEdge(TestDesktop& desktop)
     auto image = desktop.capture();
     const Clock::time_point after = Clock::now();
     if (!image)
-        fail(image.error().message);
+        fail(kProgram, image.error().message);
     const PixelBox box = boxOfPixelsOtherThan(image.value(), kTint);
     if (box.isEmpty())
-        fail("no picture on the screen");
+        fail(kProgram, "no picture on the screen");
     return { box.right, before + (after - before) / 2 };
 }
 
@@ -159,51 +147,35 @@ void stopSaver(XTestDriver& driver, ProgramProcess& saver, int& status)
     status = ended ? *ended : -1;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-int parseCount(const char* text)
-{
-    int value = 0;
-    const char* end = text + std::strlen(text);
-    const auto [at, error] = std::from_chars(text, end, value);
-    if (error != std::errc() || at != end || value <= 0)
-        fail(std::string("not a positive number: ") + text);
-    return value;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        fail("usage: saver_run_bench PATH/TO/vantor1 [--seconds N] [--cpu-seconds N] [--starts N]");
+        fail(kProgram, "usage: saver_run_bench PATH/TO/vantor1 [--seconds N] [--cpu-seconds N] [--starts N]");
     const std::string program = argv[1];
     int seconds = 7; // must end before the picture reaches the right edge (~9.5 s)
     int starts = 5;
     int cpuSpan = 20;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::min(8, parseCount(argv[i + 1]));
+            seconds = std::min(8, parsePositive(kProgram, argv[i + 1]));
         else if (std::strcmp(argv[i], "--cpu-seconds") == 0)
-            cpuSpan = parseCount(argv[i + 1]);
+            cpuSpan = parsePositive(kProgram, argv[i + 1]);
         else if (std::strcmp(argv[i], "--starts") == 0)
-            starts = parseCount(argv[i + 1]);
+            starts = parsePositive(kProgram, argv[i + 1]);
         else
-            fail(std::string("unknown option ") + argv[i]);
+            fail(kProgram, std::string("unknown option ") + argv[i]);
     }
 
     auto server = XvfbServer::start({ kWidth, kHeight, 24 });
     if (!server)
-        fail(server.error().message);
+        fail(kProgram, server.error().message);
     const std::string display = server.value().displayName();
     auto desktop = TestDesktop::open(display);
     auto driver = XTestDriver::connect(display);
     if (!desktop || !driver)
-        fail("cannot connect to " + display);
+        fail(kProgram, "cannot connect to " + display);
     desktop.value().paintSolid(kWhite);
     Display* watcher = desktop.value().display(); // its root selection reports MapNotify
 
@@ -217,7 +189,7 @@ int main(int argc, char** argv)
         driver.value().moveTo(kWidth / 2, kHeight / 2);
         auto saver = ProgramProcess::start({ program, { "/S" }, display, {} });
         if (!saver)
-            fail(saver.error().message);
+            fail(kProgram, saver.error().message);
         const Startup startup = watchStartup(watcher, saver.value());
         mapped.push_back(startup.mappedMs);
         firstFrames.push_back(startup.firstFrameMs);
@@ -225,9 +197,9 @@ int main(int argc, char** argv)
         int status = 0;
         stopSaver(driver.value(), saver.value(), status);
         if (status != 0)
-            fail("the saver ended with status " + std::to_string(status));
+            fail(kProgram, "the saver ended with status " + std::to_string(status));
         if (!driver.value().waitForWindowGone("", 5000ms))
-            fail("the saver's window stayed");
+            fail(kProgram, "the saver's window stayed");
     }
 
     // One long run: steps, CPU and memory while animating.
@@ -235,7 +207,7 @@ int main(int argc, char** argv)
     driver.value().moveTo(kWidth / 2, kHeight / 2);
     auto saver = ProgramProcess::start({ program, { "/S" }, display, {} });
     if (!saver)
-        fail(saver.error().message);
+        fail(kProgram, saver.error().message);
     watchStartup(watcher, saver.value());
     std::this_thread::sleep_for(500ms);
     const pid_t saverId = saver.value().processId();

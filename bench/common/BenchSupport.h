@@ -1,0 +1,23 @@
+#pragma once
+// Small helpers the benchmarks that drive the real program share: failing with a message,
+// reading numbers from the command line, medians, the load average and one screen pixel.
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ondessa::bench {
+
+// Prints "<program>: <message>" and exits with status 1.
+[[noreturn]] void fail(const char* program, const std::string& message);
+double median(std::vector<double> values);
+// A whole positive number, or nothing: fails otherwise.
+int parsePositive(const char* program, const char* text);
+// The one-minute load average as /proc/loadavg gives it, or "?".
+std::string loadAverage();
+// A root-window pixel as 0xRRGGBB (TrueColor 8:8:8, as on Xvfb); 0xFFFFFFFF when unreadable.
+std::uint32_t rootPixel(Display* display, int x, int y);
+
+} // namespace ondessa::bench
