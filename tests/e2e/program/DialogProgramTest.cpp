@@ -55,18 +55,6 @@ constexpr Box kControls[] = { kWebSiteButton, kOkButton, kBandLabel, kTitleLabel
 constexpr int kTileWidth = 59;
 constexpr int kTileHeight = 80;
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const Clock::time_point giveUp = Clock::now() + timeout;
-    for (;;) {
-        if (condition())
-            return true;
-        if (Clock::now() >= giveUp)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-}
-
 bool isRed(std::uint32_t rgb)
 {
     return (rgb >> 16 & 0xFF) >= 0xC0 && (rgb >> 8 & 0xFF) <= 0x40 && (rgb & 0xFF) <= 0x40;

@@ -6,6 +6,7 @@
 #include "platform/core/Result.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -50,5 +51,8 @@ private:
     Clock::time_point m_startedAt;
     std::optional<int> m_status;
 };
+
+// Asks `condition` every 10 ms until it holds (true) or `timeout` has passed (false).
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 } // namespace ondessa::e2e

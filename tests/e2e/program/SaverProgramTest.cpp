@@ -36,18 +36,6 @@ constexpr int kPictureHeight = 307;
 constexpr int kFarX[] = { 1010, 20 };
 constexpr int kFarY[] = { 20, 740 };
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const Clock::time_point giveUp = Clock::now() + timeout;
-    for (;;) {
-        if (condition())
-            return true;
-        if (Clock::now() >= giveUp)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-}
-
 class SaverProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
