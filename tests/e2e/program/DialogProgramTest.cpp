@@ -5,8 +5,13 @@
 // There is no window manager on the test server, so the test gives windows the keyboard focus
 // itself, as one would when it maps them.
 
-// GoogleTest before Xlib: Xlib's macros (None, Bool, ...) would break its templates.
+// GoogleTest and the program's own headers before Xlib: Xlib's macros (None, Bool, True, ...)
+// would break their declarations.
 #include <gtest/gtest.h>
+
+#include "platform/backends/headless/HeadlessBackend.h"
+#include "platform/forms/Runtime.h"
+#include "startup/modScreenSaver.h"
 
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
@@ -332,6 +337,33 @@ TEST_P(DialogEndingTest, OkEndsTheProgramWithStatusZero)
 INSTANTIATE_TEST_SUITE_P(Ways, DialogEndingTest,
     ::testing::Values(Ending { "", "ClickOnOk" }, Ending { "Return", "Enter" }, Ending { "space", "Space" }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The same program on the headless display, in this process: the pixels its dialog shows.
+std::vector<std::uint32_t> headlessDialogPixels()
+{
+    ondessa::platform::HeadlessBackend backend({ .screen = { 1024, 768 } });
+    ondessa::forms::Runtime runtime(backend, "/C");
+    ondessa::modScreenSaver::Main();
+    runtime.doEvents();
+    const ondessa::graphics::Surface& shown = backend.window(backend.lastWindow())->presented;
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            pixels.push_back(shown.pixel(x, y) & 0xFFFFFFu);
+    return pixels;
+}
+
+TEST_F(DialogProgramTest, ShowsExactlyThePixelsOfTheHeadlessDisplay)
+{
+    openDialog();
+    const std::vector<std::uint32_t> onX11 = dialogPixels();
+    const std::vector<std::uint32_t> headless = headlessDialogPixels();
+    ASSERT_EQ(onX11.size(), headless.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < onX11.size(); ++i)
+        differing += onX11[i] != headless[i];
+    EXPECT_EQ(differing, 0u) << "of " << onX11.size() << " pixels";
+}
 
 TEST_F(DialogProgramTest, CoveringAndUncoveringRepaintsTheSamePixels)
 {
