@@ -11,6 +11,7 @@ packages=(
   libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-apps imagemagick iproute2
+  binutils-mingw-w64-x86-64
 )
 
 missing=()
