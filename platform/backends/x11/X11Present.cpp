@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <thread>
 
 namespace ondessa::platform::x11 {
 
@@ -240,12 +241,9 @@ void X11Backend::waitForNextFrame()
         return;
     }
     m_lastFrameTick = tick;
-    for (;;) {
-        const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(tick - Clock::now()).count();
-        if (remaining <= 0)
-            return;
-        readSocket(int(remaining)); // events arriving meanwhile are queued, not handled
-    }
+    // Sleep through to the tick: input and the server's "put done" notes stay in the socket
+    // until the next poll reads them, so a frame costs one wake-up, not one per message.
+    std::this_thread::sleep_until(tick);
 }
 
 } // namespace ondessa::platform::x11
