@@ -2,6 +2,8 @@
 
 #include "platform/forms/PictureLoader.h"
 
+#include <string>
+
 namespace ondessa::forms {
 
 Image::Image(Form& parent, std::string name, const ImageDefinition& definition, int index)
@@ -14,8 +16,12 @@ Image::Image(Form& parent, std::string name, const ImageDefinition& definition, 
 
 void Image::load(const TwipScale& scale)
 {
-    if (!m_block.empty())
-        m_picture = loadPicture(m_block, scale, name() + (index() >= 0 ? "(" + std::to_string(index()) + ").Picture" : ".Picture"));
+    if (m_block.empty())
+        return;
+    std::string property = name();
+    if (index() >= 0)
+        property.append("(").append(std::to_string(index())).append(")");
+    m_picture = loadPicture(m_block, scale, property.append(".Picture"));
 }
 
 void Image::draw(graphics::Surface& target, const TwipScale&)
