@@ -3,6 +3,8 @@
 #include "assets/Assets.h"
 #include "assets/ProductInfo.h"
 
+#include "AssetFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,13 +17,6 @@
 namespace ondessa::assets {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes readAsset(const std::string& name)
-{
-    std::ifstream in(std::string(ONDESSA_ASSET_DIR) + "/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Segment {
     int marker;

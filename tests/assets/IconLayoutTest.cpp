@@ -1,5 +1,7 @@
 // The icon file's exact layout, and the per-image resources the .rc script takes from it.
 
+#include "AssetFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,13 +13,6 @@
 namespace ondessa::assets {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes readAsset(const std::string& name)
-{
-    std::ifstream in(std::string(ONDESSA_ASSET_DIR) + "/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 unsigned read16(const Bytes& b, std::size_t at) { return unsigned(b[at] | b[at + 1] << 8); }
 std::uint32_t read32(const Bytes& b, std::size_t at) { return read16(b, at) | std::uint32_t(read16(b, at + 2)) << 16; }

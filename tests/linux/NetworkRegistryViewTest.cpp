@@ -1,6 +1,8 @@
 #include "platform/linux/NetworkRegistryView.h"
 #include "tests/linux/TemporaryDirectory.h"
 
+#include "tests/support/TestCaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -16,14 +18,7 @@ using ondessa::tests::TemporaryDirectory;
 
 namespace {
 
-// Readable test names from a case's label.
-std::string caseName(const char* label)
-{
-    std::string name;
-    for (const char* c = label; *c; ++c)
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-}
+using ondessa::testing_support::caseName;
 
 constexpr const char* kKey = "System\\CurrentControlSet\\Services\\RemoteAccess";
 constexpr const char* kValue = "Remote Connection";

@@ -1,5 +1,7 @@
 #include "platform/text/Utf8.h"
 
+#include "tests/support/TestCaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,14 +12,7 @@ using ondessa::platform::text::decodeUtf8;
 
 namespace {
 
-// Readable test names from a case's label.
-std::string caseName(const char* label)
-{
-    std::string name;
-    for (const char* c = label; *c; ++c)
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-}
+using ondessa::testing_support::caseName;
 
 struct Utf8Case {
     const char* label;
