@@ -34,8 +34,12 @@ Result<std::unique_ptr<X11Backend>> X11Backend::open(const char* displayName)
 {
     X11ErrorTrap::installHandlers();
     Display* display = XOpenDisplay(displayName);
-    if (!display)
-        return Error { "vantor1: cannot open display '" + displayLabel(displayName) + "'" };
+    if (!display) {
+        const std::string label = displayLabel(displayName);
+        if (label.empty())
+            return Error { "vantor1: no display to open: DISPLAY is not set" };
+        return Error { "vantor1: cannot open display '" + label + "'" };
+    }
     std::unique_ptr<X11Backend> backend(new X11Backend(display));
     std::string error;
     if (!backend->initialize(error))
