@@ -61,9 +61,14 @@ struct ExposeEvent {
     graphics::Rect area;
 };
 
+// The user asked the window manager to close a window (its close button, Alt+F4).
+struct CloseRequestEvent {
+    WindowHandle window = kNoWindow;
+};
+
 // The connection to the display is gone; the program must end.
 struct DisplayLostEvent { };
 
-using Event = std::variant<MouseMoveEvent, MouseButtonEvent, KeyEvent, ExposeEvent, DisplayLostEvent>;
+using Event = std::variant<MouseMoveEvent, MouseButtonEvent, KeyEvent, ExposeEvent, CloseRequestEvent, DisplayLostEvent>;
 
 } // namespace ondessa::platform

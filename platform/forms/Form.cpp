@@ -360,6 +360,8 @@ void Form::dispatch(const platform::Event& event)
         dispatchMouseButton(*button);
     } else if (const auto* key = std::get_if<platform::KeyEvent>(&event)) {
         dispatchKey(*key);
+    } else if (std::holds_alternative<platform::CloseRequestEvent>(event)) {
+        closeRequested();
     } else if (const auto* expose = std::get_if<platform::ExposeEvent>(&event)) {
         if (m_autoRedraw)
             m_contentChanged = m_contentChanged.united(expose->area);

@@ -92,6 +92,9 @@ public:
     virtual void Form_MouseUp(std::int16_t /*Button*/, std::int16_t /*Shift*/, float /*x*/, float /*y*/) { }
     virtual void Form_MouseMove(std::int16_t /*Button*/, std::int16_t /*Shift*/, float /*x*/, float /*y*/) { }
     virtual void Form_KeyDown(std::int16_t& /*KeyCode*/, std::int16_t /*Shift*/) { }
+    // The window manager's close button or Alt+F4: the form unloads, as the runtime's forms do
+    // by default; when no form is left loaded the program ends.
+    virtual void closeRequested() { Unload(); }
 
     // Used by the runtime and the controls
     void addControl(Control& control);

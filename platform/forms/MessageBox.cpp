@@ -44,6 +44,9 @@ public:
     {
     }
 
+    // Closing the box answers it, as its OK button does.
+    void closeRequested() override { Hide(); }
+
 private:
     Label m_prompt;
     CommandButton m_ok;

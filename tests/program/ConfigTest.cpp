@@ -143,15 +143,21 @@ TEST_F(ConfigDialog, WhenConnectedTheWebSiteOpensMaximisedAndTheDialogStays)
     EXPECT_TRUE(dialog().isVisible());
 }
 
-TEST_F(ConfigDialog, WhenNotConnectedAMessageSaysSoAndTheDialogStays)
+class OfflineMessage : public ConfigDialog, public testing::WithParamInterface<bool> { };
+
+TEST_P(OfflineMessage, SaysSoAndTheDialogStays)
 {
+    const bool closeFromTitleBar = GetParam();
     setRemoteConnection({ 0, 0, 0, 0 });
     std::optional<platform::WindowDescription> message;
-    // The message box runs its own loop; answer it with Enter once it is up.
+    // The message box runs its own loop; answer it once it is up.
     program.backend.atPass(program.backend.passes() + 3, [&](platform::HeadlessBackend& display) {
         const auto* window = display.window(display.lastWindow());
         message = window->description;
-        display.queueEvent(platform::KeyEvent { display.lastWindow(), platform::kKeyReturn, true, 0 });
+        if (closeFromTitleBar)
+            display.queueEvent(platform::CloseRequestEvent { display.lastWindow() });
+        else
+            display.queueEvent(platform::KeyEvent { display.lastWindow(), platform::kKeyReturn, true, 0 });
     });
     ConfigTestAccess::clickWebSite(dialog());
     ASSERT_TRUE(message);
@@ -160,6 +166,17 @@ TEST_F(ConfigDialog, WhenNotConnectedAMessageSaysSoAndTheDialogStays)
     EXPECT_TRUE(program.backend.opens().empty());
     EXPECT_TRUE(program.backend.window(program.backend.lastWindow())->destroyed) << "the message box is closed";
     EXPECT_TRUE(dialog().isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(AnsweredBy, OfflineMessage, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& answer) { return answer.param ? std::string("CloseButton") : std::string("Enter"); });
+
+TEST_F(ConfigDialog, ClosingTheDialogFromTheWindowManagerEndsTheProgram)
+{
+    program.backend.queueEvent(platform::CloseRequestEvent { dialog().hWnd() });
+    program.runtime.runEventLoop();
+    EXPECT_FALSE(dialog().isLoaded());
+    EXPECT_TRUE(program.backend.window(1)->destroyed);
 }
 
 struct ProbeCase {

@@ -151,8 +151,14 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
         XRefreshKeyboardMapping(&mapping);
         return std::nullopt;
     }
+    case ClientMessage: {
+        const WindowHandle window = handleOf(event.xclient.window);
+        if (window == kNoWindow || event.xclient.message_type != m_atoms.wmProtocols || event.xclient.format != 32
+            || Atom(event.xclient.data.l[0]) != m_atoms.wmDeleteWindow)
+            return std::nullopt;
+        return CloseRequestEvent { window };
+    }
     default:
-        // WM_DELETE_WINDOW among them: the program has no close handler, so closing does nothing.
         return std::nullopt;
     }
 }

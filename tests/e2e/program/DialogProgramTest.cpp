@@ -18,6 +18,8 @@
 #include "tests/e2e/program/ProgramProcess.h"
 #include "tests/e2e/program/TestDesktop.h"
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -337,6 +339,23 @@ TEST_P(DialogEndingTest, OkEndsTheProgramWithStatusZero)
 INSTANTIATE_TEST_SUITE_P(Ways, DialogEndingTest,
     ::testing::Values(Ending { "", "ClickOnOk" }, Ending { "Return", "Enter" }, Ending { "space", "Space" }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(DialogProgramTest, TheWindowManagersCloseRequestEndsTheProgramWithStatusZero)
+{
+    openDialog();
+    // What a window manager sends for the close button or Alt+F4.
+    Display* display = desktop().display();
+    XEvent close {};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = dialog().id;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, dialog().id, False, NoEventMask, &close);
+    XFlush(display);
+    expectEndsWithStatusZero();
+}
 
 // The same program on the headless display, in this process: the pixels its dialog shows.
 std::vector<std::uint32_t> headlessDialogPixels()
