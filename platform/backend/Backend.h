@@ -98,6 +98,9 @@ public:
     virtual void setWindowBounds(WindowHandle window, graphics::Rect bounds) = 0;
     virtual void showWindow(WindowHandle window) = 0;
     virtual void hideWindow(WindowHandle window) = 0;
+    // A surface for a window's content or persistent image that present() can put on the screen
+    // without copying it first (memory shared with the display server, where there is one).
+    virtual graphics::Surface allocateSurface(graphics::Size size, graphics::Pixel fill) = 0;
     // Puts the `dirty` rectangles of `surface` (the window's whole content) on the screen.
     virtual void present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty) = 0;
 

@@ -200,8 +200,9 @@ void Form::drawingChanged(Rect area)
 
 void Form::resizeSurfaces(Size size)
 {
+    // From the backend, so the window's pixels can reach the screen without another copy.
     auto resized = [&](const graphics::Surface& old) {
-        graphics::Surface fresh(size.width, size.height, graphics::pixelFromOleColor(m_definition.backColor));
+        graphics::Surface fresh = Runtime::current().backend().allocateSurface(size, graphics::pixelFromOleColor(m_definition.backColor));
         fresh.copyFrom(old, old.rect(), { 0, 0 });
         return fresh;
     };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ondessa::graphics {
 
@@ -10,11 +11,68 @@ Surface::Surface(int width, int height, Pixel fill)
     resize(width, height, fill);
 }
 
+Surface Surface::overMemory(int width, int height, Pixel* pixels, std::shared_ptr<void> keeper, Pixel fill)
+{
+    Surface surface;
+    surface.m_width = std::max(width, 0);
+    surface.m_height = std::max(height, 0);
+    surface.m_provided = std::move(keeper);
+    surface.m_data = pixels;
+    surface.fill(fill);
+    return surface;
+}
+
+Surface::Surface(const Surface& other)
+    : m_width(other.m_width)
+    , m_height(other.m_height)
+    , m_owned(other.m_data, other.m_data + std::size_t(other.m_width) * std::size_t(other.m_height))
+    , m_data(m_owned.data())
+{
+}
+
+Surface& Surface::operator=(const Surface& other)
+{
+    if (this != &other)
+        *this = Surface(other);
+    return *this;
+}
+
+Surface::Surface(Surface&& other) noexcept
+    : m_width(std::exchange(other.m_width, 0))
+    , m_height(std::exchange(other.m_height, 0))
+    , m_owned(std::move(other.m_owned))
+    , m_provided(std::move(other.m_provided))
+    , m_data(std::exchange(other.m_data, nullptr))
+{
+    other.m_owned.clear();
+}
+
+Surface& Surface::operator=(Surface&& other) noexcept
+{
+    if (this != &other) {
+        m_width = std::exchange(other.m_width, 0);
+        m_height = std::exchange(other.m_height, 0);
+        m_owned = std::move(other.m_owned);
+        other.m_owned.clear();
+        m_provided = std::move(other.m_provided);
+        m_data = std::exchange(other.m_data, nullptr);
+    }
+    return *this;
+}
+
+bool Surface::operator==(const Surface& other) const
+{
+    const std::size_t count = std::size_t(m_width) * std::size_t(m_height);
+    return m_width == other.m_width && m_height == other.m_height && std::equal(m_data, m_data + count, other.m_data);
+}
+
 void Surface::resize(int width, int height, Pixel fill)
 {
     m_width = std::max(width, 0);
     m_height = std::max(height, 0);
-    m_pixels.assign(std::size_t(m_width) * std::size_t(m_height), fill);
+    m_provided.reset();
+    m_owned.assign(std::size_t(m_width) * std::size_t(m_height), fill);
+    m_data = m_owned.data();
 }
 
 Rect Surface::fillRect(Rect r, Pixel p)
@@ -76,6 +134,8 @@ Pixel blend(Pixel dst, Pixel src, unsigned alpha)
 Rect Surface::copyFrom(const Surface& source, Rect from, Point to)
 {
     const Rect src = clipCopy(source, from, to, rect());
+    if (src.isEmpty())
+        return {};
     for (int y = 0; y < src.height; ++y)
         std::copy_n(source.row(src.y + y) + src.x, src.width, row(to.y + y) + to.x);
     return { to.x, to.y, src.width, src.height };
@@ -84,6 +144,8 @@ Rect Surface::copyFrom(const Surface& source, Rect from, Point to)
 Rect Surface::blendFrom(const Surface& source, Rect from, Point to)
 {
     const Rect src = clipCopy(source, from, to, rect());
+    if (src.isEmpty())
+        return {};
     for (int y = 0; y < src.height; ++y) {
         const Pixel* in = source.row(src.y + y) + src.x;
         Pixel* out = row(to.y + y) + to.x;

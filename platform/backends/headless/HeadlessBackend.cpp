@@ -111,6 +111,11 @@ void HeadlessBackend::hideWindow(WindowHandle window)
         record->visible = false;
 }
 
+graphics::Surface HeadlessBackend::allocateSurface(graphics::Size size, graphics::Pixel fill)
+{
+    return graphics::Surface(size.width, size.height, fill);
+}
+
 void HeadlessBackend::present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty)
 {
     WindowRecord* record = find(window);

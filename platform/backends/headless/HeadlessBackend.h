@@ -78,6 +78,7 @@ public:
     void setWindowBounds(WindowHandle window, graphics::Rect bounds) override;
     void showWindow(WindowHandle window) override;
     void hideWindow(WindowHandle window) override;
+    graphics::Surface allocateSurface(graphics::Size size, graphics::Pixel fill) override;
     void present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty) override;
     std::optional<Event> pollEvent() override;
     void waitForEvents(TimePoint deadline) override;

@@ -135,6 +135,7 @@ X11Backend::~X11Backend()
         XFreeCursor(m_display, m_blankCursor);
     if (m_ownsColormap)
         XFreeColormap(m_display, m_colormap);
+    m_sharedSurfaces->display = nullptr; // the server lets go of every segment as we disconnect
     XCloseDisplay(m_display);
 }
 

@@ -18,6 +18,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -40,6 +41,7 @@ public:
     void setWindowBounds(WindowHandle window, graphics::Rect bounds) override;
     void showWindow(WindowHandle window) override;
     void hideWindow(WindowHandle window) override;
+    graphics::Surface allocateSurface(graphics::Size size, graphics::Pixel fill) override;
     void present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty) override;
 
     std::optional<Event> pollEvent() override;
@@ -77,6 +79,21 @@ private:
         bool putPending = false; // the server may still be reading the segment
     };
 
+    // A surface whose pixels live in a segment the server reads directly: presenting it sends
+    // only a request. The program must not draw into it while a put is pending, so the frame
+    // wait returns only once the server has read it.
+    struct SharedSurface {
+        XShmSegmentInfo segment {};
+        XImage* image = nullptr; // describes the whole surface
+        bool putPending = false;
+    };
+    // Shared by the backend and every surface it handed out, so a surface freed after the
+    // connection closed still lets go of its memory safely.
+    struct SharedSurfaces {
+        Display* display = nullptr; // null once the connection is closed
+        std::unordered_map<const void*, SharedSurface*> byAddress;
+    };
+
     struct WindowState {
         ::Window xWindow = 0;
         WindowKind kind = WindowKind::Dialog;
@@ -107,6 +124,10 @@ private:
     void waitForSharedImage(WindowState& state);
     void copyPixels(const graphics::Surface& surface, graphics::Rect area, XImage& image, graphics::Point to) const;
     void presentWithoutSharing(WindowState& state, const graphics::Surface& surface, graphics::Rect area);
+    SharedSurface* sharedSurfaceFor(const graphics::Surface& surface) const;
+    void noteCompletion(const XShmCompletionEvent& completion);
+    // Reads the server's "put done" notes until `stillPending` answers no (a second at most).
+    void waitForPuts(const std::function<bool()>& stillPending);
     GC graphicsContext(::Window window);
 
     ::Cursor blankCursor();
@@ -124,6 +145,7 @@ private:
     int m_clientByteOrder = LSBFirst;
 
     bool m_sharedMemoryAvailable = false;
+    std::shared_ptr<SharedSurfaces> m_sharedSurfaces = std::make_shared<SharedSurfaces>();
     int m_shmCompletionType = -1;
 
     struct Atoms {

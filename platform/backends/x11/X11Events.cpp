@@ -87,10 +87,7 @@ std::optional<Event> X11Backend::pollEvent()
 std::optional<Event> X11Backend::translate(const XEvent& event)
 {
     if (event.type == m_shmCompletionType && m_shmCompletionType >= 0) {
-        const auto& completion = reinterpret_cast<const XShmCompletionEvent&>(event);
-        for (auto& [handle, state] : m_windows)
-            if (state.xWindow == completion.drawable && state.shared)
-                state.shared->putPending = false;
+        noteCompletion(reinterpret_cast<const XShmCompletionEvent&>(event));
         return std::nullopt;
     }
 

@@ -51,6 +51,20 @@ void X11Backend::present(WindowHandle window, const graphics::Surface& surface, 
     if (limit.isEmpty())
         return;
 
+    if (SharedSurface* shared = sharedSurfaceFor(surface)) {
+        const GC gc = graphicsContext(state->xWindow);
+        for (const graphics::Rect& rect : dirty) {
+            const graphics::Rect area = rect.intersected(limit);
+            if (area.isEmpty())
+                continue;
+            XShmPutImage(m_display, state->xWindow, gc, shared->image, area.x, area.y, area.x, area.y,
+                unsigned(area.width), unsigned(area.height), True);
+            shared->putPending = true;
+        }
+        XFlush(m_display);
+        return;
+    }
+
     if (m_sharedMemoryAvailable) {
         const int rows = sharedImageRows(state->bounds.width, state->bounds.height);
         const bool fits = state->shared && state->shared->image->width == state->bounds.width
@@ -212,18 +226,38 @@ void X11Backend::destroySharedImage(WindowState& state)
 void X11Backend::waitForSharedImage(WindowState& state)
 {
     SharedImage& shared = *state.shared;
+    waitForPuts([&] { return shared.putPending; });
+}
+
+void X11Backend::noteCompletion(const XShmCompletionEvent& completion)
+{
+    for (auto& [handle, state] : m_windows)
+        if (state.shared && state.shared->segment.shmseg == completion.shmseg)
+            state.shared->putPending = false;
+    for (auto& [address, shared] : m_sharedSurfaces->byAddress)
+        if (shared->segment.shmseg == completion.shmseg)
+            shared->putPending = false;
+}
+
+void X11Backend::waitForPuts(const std::function<bool()>& stillPending)
+{
     const TimePoint giveUp = Clock::now() + std::chrono::seconds(1);
-    while (shared.putPending) {
+    while (stillPending()) {
         XEvent event;
-        if (XCheckTypedWindowEvent(m_display, state.xWindow, m_shmCompletionType, &event)) {
-            shared.putPending = false;
-            break;
+        if (XCheckTypedEvent(m_display, m_shmCompletionType, &event)) {
+            noteCompletion(reinterpret_cast<const XShmCompletionEvent&>(event));
+            continue;
         }
         const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(giveUp - Clock::now()).count();
         if (remaining <= 0) {
+            // The server has carried out everything once XSync returns.
             XSync(m_display, False);
-            shared.putPending = false;
-            break;
+            for (auto& [handle, state] : m_windows)
+                if (state.shared)
+                    state.shared->putPending = false;
+            for (auto& [address, shared] : m_sharedSurfaces->byAddress)
+                shared->putPending = false;
+            return;
         }
         readSocket(int(remaining));
     }
@@ -238,12 +272,20 @@ void X11Backend::waitForNextFrame()
         // First frame, or more than a frame late: start the beat again from now.
         m_lastFrameTick = current;
         XEventsQueued(m_display, QueuedAfterReading);
-        return;
+    } else {
+        m_lastFrameTick = tick;
+        // Sleep through to the tick: input and the server's "put done" notes stay in the socket
+        // until the next poll reads them, so a frame costs one wake-up, not one per message.
+        std::this_thread::sleep_until(tick);
     }
-    m_lastFrameTick = tick;
-    // Sleep through to the tick: input and the server's "put done" notes stay in the socket
-    // until the next poll reads them, so a frame costs one wake-up, not one per message.
-    std::this_thread::sleep_until(tick);
+    // The program draws again as soon as this returns: surfaces the server reads directly must
+    // have been read by then (long since, normally, so this is one look at the socket).
+    waitForPuts([&] {
+        for (const auto& [address, shared] : m_sharedSurfaces->byAddress)
+            if (shared->putPending)
+                return true;
+        return false;
+    });
 }
 
 } // namespace ondessa::platform::x11
