@@ -270,16 +270,23 @@ bool Form::updateWindowContent()
         Form_Paint();
     }
     if (m_autoRedraw && (m_controlsChanged || !m_imageChanged.isEmpty())) {
+        const Rect whole { 0, 0, m_size.width, m_size.height };
         if (hasVisibleControls()) {
-            // Controls go over a copy, so the persistent image never holds them.
+            // Controls go over a copy, so the persistent image never holds them; when they
+            // changed, the copy starts again from the image.
             if (m_content.size() != m_size) {
                 m_content = m_image;
-                m_imageChanged = m_content.rect();
+                m_imageChanged = whole;
+            } else {
+                if (m_controlsChanged)
+                    m_imageChanged = whole;
+                m_content.copyFrom(m_image, m_imageChanged, { m_imageChanged.x, m_imageChanged.y });
             }
-            m_content.copyFrom(m_image, m_imageChanged, { m_imageChanged.x, m_imageChanged.y });
             m_controlsChanged = true;
         } else {
-            m_content = {}; // the image itself is shown
+            if (!m_content.isEmpty())
+                m_imageChanged = whole; // the last control went: the image itself shows again
+            m_content = {};
             m_controlsChanged = false;
         }
         m_contentChanged = m_contentChanged.united(m_imageChanged);

@@ -2,6 +2,7 @@
 
 #include "platform/backends/headless/HeadlessBackend.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Label.h"
 #include "platform/forms/Timer.h"
 #include "platform/forms/Vb.h"
 
@@ -92,6 +93,38 @@ TEST_F(RuntimeTest, AWaitWithNothingToComeFailsInsteadOfHanging)
     Form form({ .client = { 0, 0, 1500, 1500 } });
     form.Show();
     EXPECT_THROW(runtime.runEventLoop(), std::logic_error);
+}
+
+} // namespace
+} // namespace ondessa::forms
+
+namespace ondessa::forms {
+namespace {
+
+class LabelledImageForm : public Form {
+public:
+    LabelledImageForm()
+        : Form({ .borderStyle = BorderStyle::None, .client = { 0, 0, 1500, 1500 }, .autoRedraw = true })
+        , label(*this, "Label1", { .placement = { 150, 150, 600, 300 }, .caption = "", .backColor = 0x000000FF })
+    {
+    }
+    Label label;
+};
+
+TEST_F(RuntimeTest, ControlsAreDrawnOverThePersistentImageAndLeaveNoTraceWhenHidden)
+{
+    LabelledImageForm form;
+    form.Show();
+    form.Line(0, 0, 1500, 1500, LineShape::FilledBox, 0x00FF0000); // blue everywhere
+    runtime.doEvents();
+    const auto& shown = backend.window(form.hWnd())->presented;
+    EXPECT_EQ(shown.pixel(15, 15), graphics::makePixel(255, 0, 0)) << "the red label over the image";
+    EXPECT_EQ(shown.pixel(2, 2), graphics::makePixel(0, 0, 255));
+
+    form.label.setVisible(false);
+    runtime.doEvents();
+    EXPECT_EQ(shown.pixel(15, 15), graphics::makePixel(0, 0, 255)) << "the image shows where the label was";
+    EXPECT_EQ(form.Image().pixels().pixel(15, 15), graphics::makePixel(0, 0, 255)) << "the image never held the label";
 }
 
 } // namespace
