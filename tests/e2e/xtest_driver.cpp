@@ -7,7 +7,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using ondessa::e2e::WindowInfo;
@@ -83,6 +85,15 @@ int main(int argc, char** argv)
             ok = false;
         return value;
     };
+    // The two coordinates of "move", "move-by" and "pixel"; nothing when they are not two numbers.
+    const auto point = [&]() -> std::optional<std::pair<int, int>> {
+        bool ok = true;
+        const int x = integer(1, 0, ok);
+        const int y = integer(2, 0, ok);
+        if (count != 2 || !ok)
+            return std::nullopt;
+        return std::pair { x, y };
+    };
 
     auto connected = XTestDriver::connect(display);
     if (!connected)
@@ -91,12 +102,10 @@ int main(int argc, char** argv)
     bool ok = true;
 
     if (command == "move" || command == "move-by") {
-        if (count != 2)
+        const auto at = point();
+        if (!at)
             return usage();
-        const int x = integer(1, 0, ok);
-        const int y = integer(2, 0, ok);
-        if (!ok)
-            return usage();
+        const auto [x, y] = *at;
         command == "move" ? driver.moveTo(x, y) : driver.moveBy(x, y);
         return 0;
     }
@@ -155,12 +164,10 @@ int main(int argc, char** argv)
         return 0;
     }
     if (command == "pixel") {
-        if (count != 2)
+        const auto at = point();
+        if (!at)
             return usage();
-        const int x = integer(1, 0, ok);
-        const int y = integer(2, 0, ok);
-        if (!ok)
-            return usage();
+        const auto [x, y] = *at;
         const auto value = driver.pixel(x, y);
         if (!value)
             return failure(value.error().message);
