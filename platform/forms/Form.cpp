@@ -237,7 +237,7 @@ void Form::createWindow()
     else if (borderless)
         description.kind = platform::WindowKind::Dialog;
     else
-        description.kind = platform::WindowKind::MessageBox;
+        description.kind = platform::WindowKind::MessageDialog;
     description.bounds = windowBounds();
     description.title = m_definition.caption;
     description.showInTaskbar = m_definition.showInTaskbar;

@@ -4,7 +4,7 @@
 // metric-compatible Liberation Sans); the dialog fonts that fontconfig does not know are
 // mapped here first. Results are cached: matching is far slower than a repaint can afford.
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/TextRenderer.h"
 #include "platform/core/Result.h"
 
 #include <map>

@@ -5,7 +5,7 @@
 // paint identical pixels. Faces are cached per (file, face index, size) and glyph bitmaps per
 // face, since dialogs repaint the same captions over and over. Calls are serialized by a mutex.
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/TextRenderer.h"
 #include "platform/text/FontResolver.h"
 
 #include <map>

@@ -1,23 +1,12 @@
 #pragma once
-// The operating-system functions the program declares and calls by name. On Windows they are
-// the system's own. Elsewhere this layer provides them, with the same names, argument orders
-// and result conventions, on top of the forms runtime and its backend. Program code writes
+// The operating-system functions the program declares and calls by name, with their names,
+// argument orders and result conventions, on every operating system alike. They work on the
+// forms runtime's own handles (its device contexts and window handles); the backend behind the
+// runtime reaches the real system (on Windows the real capture, registry, shell and cursor
+// calls). So the program and its headless tests mean the same everywhere. Program code writes
 // `using namespace ondessa::winapi;` and calls them as it would on Windows.
-
-#ifdef _WIN32
-#include <windows.h>
-namespace ondessa::winapi {
-using ::BitBlt;
-using ::GetDC;
-using ::GetDesktopWindow;
-using ::RegCloseKey;
-using ::RegOpenKeyA;
-using ::RegQueryValueExA;
-using ::ReleaseDC;
-using ::ShellExecuteA;
-using ::ShowCursor;
-}
-#else
+//
+// This header declares its own types and never includes a system header.
 
 #include <cstdint>
 
@@ -66,5 +55,3 @@ int openRegistryKeyCount(); // keys opened and not yet closed; for tests
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int showCommand);
 
 } // namespace ondessa::winapi
-
-#endif

@@ -210,7 +210,7 @@ TEST_F(X11BackendTest, DialogOpensExactlyAtItsPlace)
 
 TEST_F(X11BackendTest, MessageBoxCarriesItsUtf8Title)
 {
-    const WindowHandle window = backend().createWindow({ WindowKind::MessageBox, { 300, 300, 200, 100 }, "Fehler – ü" });
+    const WindowHandle window = backend().createWindow({ WindowKind::MessageDialog, { 300, 300, 200, 100 }, "Fehler – ü" });
     backend().showWindow(window);
     EXPECT_TRUE(driver().waitForWindow("Fehler – ü", kPatience));
 }

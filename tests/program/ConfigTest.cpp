@@ -161,7 +161,7 @@ TEST_P(OfflineMessage, SaysSoAndTheDialogStays)
     });
     ConfigTestAccess::clickWebSite(dialog());
     ASSERT_TRUE(message);
-    EXPECT_EQ(message->kind, platform::WindowKind::MessageBox);
+    EXPECT_EQ(message->kind, platform::WindowKind::MessageDialog);
     EXPECT_EQ(message->title, "Visiting Quillet web page");
     EXPECT_TRUE(program.backend.opens().empty());
     EXPECT_TRUE(program.backend.window(program.backend.lastWindow())->destroyed) << "the message box is closed";

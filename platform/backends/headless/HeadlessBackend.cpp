@@ -1,6 +1,6 @@
 #include "platform/backends/headless/HeadlessBackend.h"
 
-#include "platform/text/FreeTypeTextRenderer.h"
+#include "platform/text/SystemTextRenderer.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -183,7 +183,7 @@ void HeadlessBackend::setCursorVisible(bool visible)
 TextRenderer& HeadlessBackend::textRenderer()
 {
     if (!m_text)
-        m_text = std::make_unique<text::FreeTypeTextRenderer>();
+        m_text = text::createSystemTextRenderer();
     return *m_text;
 }
 

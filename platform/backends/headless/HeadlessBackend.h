@@ -2,7 +2,7 @@
 // A display that exists only in memory, for tests: a scripted screen size, DPI and desktop
 // picture, input injected by the test, a virtual clock that jumps instead of waiting, and records
 // of everything the program did to the outside world (presents, cursor, launches, registry
-// reads). Text is drawn by the same renderer as on X11, so pixels match.
+// reads). Text is drawn by the system's own renderer, so pixels match the native backend's.
 
 #include "platform/backend/Backend.h"
 #include "platform/backends/headless/MemoryRegistry.h"
