@@ -16,6 +16,7 @@
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
 #include "tests/e2e/program/ProgramProcess.h"
+#include "tests/e2e/program/RecordingOpener.h"
 #include "tests/e2e/program/TestDesktop.h"
 
 #include <X11/Xlib.h>
@@ -87,52 +88,6 @@ bool hostHasDefaultRoute()
     }
     return false;
 }
-
-std::string findOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream directories(path ? path : "/usr/bin:/bin");
-    for (std::string directory; std::getline(directories, directory, ':');) {
-        const std::string candidate = directory + "/" + name;
-        if (!directory.empty() && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
-// A stand-in for xdg-open, first on the program's PATH, that writes its arguments (one a line)
-// to a file instead of opening anything.
-class RecordingOpener {
-public:
-    RecordingOpener()
-        : m_directory(std::filesystem::temp_directory_path() / ("vantor1-opener-" + std::to_string(getpid())))
-    {
-        std::filesystem::create_directories(m_directory);
-        const std::filesystem::path script = m_directory / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record().string() << ".part'\nmv '"
-                              << record().string() << ".part' '" << record().string() << "'\n";
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    }
-    ~RecordingOpener() { std::filesystem::remove_all(m_directory); }
-    RecordingOpener(const RecordingOpener&) = delete;
-    RecordingOpener& operator=(const RecordingOpener&) = delete;
-
-    std::string pathEntry() const
-    {
-        const char* path = std::getenv("PATH");
-        return "PATH=" + m_directory.string() + ":" + (path ? path : "/usr/bin:/bin");
-    }
-    bool opened() const { return std::filesystem::exists(record()); }
-    std::string arguments() const
-    {
-        std::ifstream file(record());
-        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::filesystem::path record() const { return m_directory / "opened"; }
-    std::filesystem::path m_directory;
-};
 
 class DialogProgramTest : public ::testing::Test {
 protected:

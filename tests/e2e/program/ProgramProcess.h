@@ -52,6 +52,9 @@ private:
     std::optional<int> m_status;
 };
 
+// The full path of `name` on our PATH (empty when it is not there), for ProgramLaunch::executable.
+std::string findOnPath(const std::string& name);
+
 // Asks `condition` every 10 ms until it holds (true) or `timeout` has passed (false).
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
