@@ -18,7 +18,7 @@ constexpr auto kCommandTimeout = 60s;
 Result<int> runWine(const std::string& displayName, const std::vector<std::string>& environment,
     const std::vector<std::string>& arguments, std::chrono::milliseconds timeout)
 {
-    auto started = ProgramProcess::start({ "wine", arguments, displayName, "/dev/null", environment });
+    auto started = ProgramProcess::start({ findOnPath("wine"), arguments, displayName, "/dev/null", environment });
     if (!started)
         return started.error();
     const std::optional<int> status = started.value().waitForExit(timeout);
@@ -81,7 +81,7 @@ Result<int> WinePrefix::run(const std::vector<std::string>& arguments) const
 void WinePrefix::stopServer() const
 {
     // `wineserver -k` with our WINEPREFIX stops only the server of this prefix.
-    auto started = ProgramProcess::start({ "wineserver", { "-k" }, "", "/dev/null", m_environment });
+    auto started = ProgramProcess::start({ findOnPath("wineserver"), { "-k" }, "", "/dev/null", m_environment });
     if (started)
         started.value().waitForExit(20s);
 }

@@ -292,17 +292,19 @@ TEST_F(WineProgramTest, DialogOpensAtItsPlaceWithItsColoursAndTilesAndOkEndsIt)
     EXPECT_EQ(dialog->width, kDialog.width);
     EXPECT_EQ(dialog->height, kDialog.height);
 
-    // The tiles repeat every 59 pixels across and 80 down, between the controls.
+    // The tiles repeat every 59 pixels across (above the title) and 80 down (left of the band
+    // and the buttons).
     const ScreenImage screen = capture();
     const auto at = [&](int x, int y) { return screen.at(kDialog.x + x, kDialog.y + y); };
     int checked = 0;
     int repeating = 0;
     for (int y = 0; y < 14; ++y)
-        for (int x = 0; x < 40; ++x, ++checked) {
+        for (int x = 0; x < 40; ++x, ++checked)
             repeating += at(x, y) == at(x + 59, y);
-            repeating += at(x, y + 1) == at(x, y + 81);
-        }
-    EXPECT_GE(repeating, 2 * checked * 95 / 100) << "the background does not repeat as tiles";
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 7; ++x, ++checked)
+            repeating += at(x, y) == at(x, y + 80);
+    EXPECT_GE(repeating, checked * 95 / 100) << "the background does not repeat as tiles";
     EXPECT_NE(at(2, 2), kWhite);
     EXPECT_EQ(at(318, 82), kBand) << "the band's right end";
     EXPECT_EQ(at(kWebSiteButton.x + 3, kWebSiteButton.y + 17), kPink);
@@ -318,6 +320,7 @@ TEST_F(WineProgramTest, WithoutAConnectionTheWebSiteButtonShowsTheMessageAndTheD
     clickInDialog(kWebSiteButton);
     ASSERT_TRUE(waitUntil([&] { return windowNamed(kMessageName).has_value(); }, 5s)) << "no message box";
     EXPECT_FALSE(opener.opened());
+    desktop().focus(windowNamed(kMessageName)->id); // there is no window manager to do it
     ASSERT_TRUE(driver().key("Return"));
     ASSERT_TRUE(waitUntil([&] { return !windowNamed(kMessageName).has_value(); }, 5s)) << "the message box stayed";
     expectStillRunning();
