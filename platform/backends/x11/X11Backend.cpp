@@ -1,6 +1,7 @@
 #include "platform/backends/x11/X11Backend.h"
 
 #include "platform/backends/x11/X11ErrorTrap.h"
+#include "platform/core/ProgramName.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xresource.h>
@@ -37,19 +38,18 @@ Result<std::unique_ptr<X11Backend>> X11Backend::open(const char* displayName)
     if (!display) {
         const std::string label = displayLabel(displayName);
         if (label.empty())
-            return Error { "vantor1: no display to open: DISPLAY is not set" };
-        return Error { "vantor1: cannot open display '" + label + "'" };
+            return Error { programName() + ": no display to open: DISPLAY is not set" };
+        return Error { programName() + ": cannot open display '" + label + "'" };
     }
     std::unique_ptr<X11Backend> backend(new X11Backend(display));
     std::string error;
     if (!backend->initialize(error))
-        return Error { "vantor1: " + error };
+        return Error { programName() + ": " + error };
     return backend;
 }
 
 X11Backend::X11Backend(Display* display)
     : m_display(display)
-    , m_instanceLock(linuxos::InstanceLock::Scope { DisplayString(display) }) // one saver per display
 {
 }
 
@@ -90,9 +90,12 @@ bool X11Backend::initialize(std::string& error)
     const bool rgbMasks = m_visual->red_mask == 0xFF0000 && m_visual->green_mask == 0xFF00 && m_visual->blue_mask == 0xFF;
     m_layout = (rgbMasks && bitsPerPixel == 32) ? PixelLayout::Direct : PixelLayout::Converted;
 
+    // Asked for by name first: Xlib warns on stderr when a server lacks an extension it is used on.
     int major = 0, minor = 0;
+    int opcode = 0, firstEvent = 0, firstError = 0;
     Bool sharedPixmaps = False;
-    if (isLocalConnection(m_display) && XShmQueryVersion(m_display, &major, &minor, &sharedPixmaps)
+    if (isLocalConnection(m_display) && XQueryExtension(m_display, "MIT-SHM", &opcode, &firstEvent, &firstError)
+        && XShmQueryVersion(m_display, &major, &minor, &sharedPixmaps)
         && ImageByteOrder(m_display) == m_clientByteOrder) {
         m_sharedMemoryAvailable = true; // confirmed by the first attach, which fails on a remote server
         m_shmCompletionType = XShmGetEventBase(m_display) + ShmCompletion;
@@ -131,6 +134,8 @@ X11Backend::~X11Backend()
     m_windows.clear();
     if (m_gc)
         XFreeGC(m_display, m_gc);
+    if (m_instanceWindow)
+        XDestroyWindow(m_display, m_instanceWindow);
     if (m_blankCursor)
         XFreeCursor(m_display, m_blankCursor);
     if (m_ownsColormap)
@@ -183,11 +188,6 @@ TimePoint X11Backend::now() const
     timespec coarse {};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);
     return TimePoint(std::chrono::seconds(coarse.tv_sec) + std::chrono::nanoseconds(coarse.tv_nsec));
-}
-
-bool X11Backend::claimInstance()
-{
-    return m_instanceLock.claim();
 }
 
 TextRenderer& X11Backend::textRenderer()

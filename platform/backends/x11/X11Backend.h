@@ -5,12 +5,12 @@
 // memory with us, else through XPutImage. Time runs on a steady 60 Hz frame clock.
 //
 // Implementation files, one per concern: X11Backend.cpp (connection, metrics, time),
-// X11Window.cpp, X11Events.cpp, X11Present.cpp, X11Capture.cpp, X11Cursor.cpp.
+// X11Window.cpp, X11Events.cpp, X11Present.cpp, X11Capture.cpp, X11Cursor.cpp,
+// X11Instance.cpp (one instance per display).
 
 #include "platform/backend/Backend.h"
 #include "platform/core/Result.h"
 #include "platform/linux/DesktopOpener.h"
-#include "platform/linux/InstanceLock.h"
 #include "platform/linux/NetworkRegistryView.h"
 #include "platform/text/FreeTypeTextRenderer.h"
 
@@ -113,7 +113,10 @@ private:
     WindowHandle handleOf(::Window xWindow) const;
     void applyWindowProperties(const WindowState& state, const WindowDescription& description);
     void applySizeHints(const WindowState& state);
+    // Takes both grabs for the full-screen window, or throws DisplayFailure.
     void grabInput(WindowState& state);
+    // Both grabs on `window`, or neither.
+    bool holdInputOn(::Window window);
     void releaseInput(WindowState& state);
 
     std::optional<Event> translate(const XEvent& event);
@@ -129,6 +132,8 @@ private:
     // Reads the server's "put done" notes until `stillPending` answers no (a second at most).
     void waitForPuts(const std::function<bool()>& stillPending);
     GC graphicsContext(::Window window);
+
+    void refuseSelectionRequest(const XSelectionRequestEvent& request);
 
     ::Cursor blankCursor();
     void applyCursor(const WindowState& state);
@@ -157,11 +162,15 @@ private:
     std::unordered_map<WindowHandle, WindowState> m_windows;
     WindowHandle m_nextHandle = 1;
 
+    static constexpr int kInstanceSlots = 16;
+    ::Window m_instanceWindow = 0;
+    bool m_instanceClaimed = false;
+    bool m_anotherInstanceRunning = false;
+
     ::Cursor m_blankCursor = 0;
     bool m_cursorVisible = true;
 
     // The operating-system services every Linux backend shares.
-    linuxos::InstanceLock m_instanceLock;
     linuxos::NetworkRegistryView m_registry;
     linuxos::DesktopOpener m_opener;
     text::FreeTypeTextRenderer m_text;

@@ -1,5 +1,7 @@
 #include "platform/backends/x11/X11ErrorTrap.h"
 
+#include "platform/core/ProgramName.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -21,14 +23,14 @@ int onProtocolError(Display* display, XErrorEvent* event)
     // Unexpected but recoverable: say so once per error and carry on.
     char text[128] = {};
     XGetErrorText(display, event->error_code, text, sizeof text);
-    std::fprintf(stderr, "vantor1: X error %s (request %d.%d)\n", text, int(event->request_code), int(event->minor_code));
+    std::fprintf(stderr, "%s: X error %s (request %d.%d)\n", programName().c_str(), text, int(event->request_code), int(event->minor_code));
     return 0;
 }
 
 int onConnectionLost(Display*)
 {
     // The server drops our grabs itself; nothing left to release.
-    std::fputs("vantor1: lost the connection to the display\n", stderr);
+    std::fprintf(stderr, "%s: lost the connection to the display\n", programName().c_str());
     std::fflush(nullptr);
     _exit(1);
 }

@@ -143,6 +143,9 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
         }
         return std::nullopt;
     }
+    case SelectionRequest:
+        refuseSelectionRequest(event.xselectionrequest);
+        return std::nullopt;
     case MappingNotify: {
         XMappingEvent mapping = event.xmapping;
         XRefreshKeyboardMapping(&mapping);

@@ -1,8 +1,12 @@
 #include "platform/backends/x11/X11Backend.h"
 
+#include "platform/backend/DisplayFailure.h"
+#include "platform/core/ProgramName.h"
+
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -14,6 +18,7 @@ namespace {
 
 constexpr long kInputEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
     | PointerMotionMask | StructureNotifyMask;
+constexpr unsigned kPointerGrabEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
 bool isAscii(const std::string& text)
 {
@@ -89,10 +94,12 @@ void X11Backend::applyWindowProperties(const WindowState& state, const WindowDes
     XChangeProperty(m_display, window, m_atoms.netWmName, m_atoms.utf8String, 8, PropModeReplace, title, titleLength);
 
     XClassHint classHint {};
-    char instanceName[] = "vantor1";
-    char className[] = "Vantor1";
-    classHint.res_name = instanceName;
-    classHint.res_class = className;
+    std::string instanceName = programName();
+    std::string className = instanceName;
+    if (!className.empty())
+        className[0] = char(std::toupper(static_cast<unsigned char>(className[0])));
+    classHint.res_name = instanceName.data();
+    classHint.res_class = className.data();
     XSetClassHint(m_display, window, &classHint);
 
     const long pid = long(getpid());
@@ -197,11 +204,16 @@ void X11Backend::showWindow(WindowHandle window)
     WindowState* state = findWindow(window);
     if (!state || state->shown)
         return;
+    if (state->kind == WindowKind::FullScreen)
+        grabInput(*state); // before anything shows; throws when the input stays elsewhere
     state->shown = true;
     XMapRaised(m_display, state->xWindow);
     if (state->kind == WindowKind::FullScreen) {
         XSync(m_display, False); // override-redirect: viewable once the server has mapped it
-        grabInput(*state);
+        if (!holdInputOn(state->xWindow)) {
+            hideWindow(window);
+            throw DisplayFailure(programName() + ": the saver window was taken away as it opened");
+        }
     }
     XFlush(m_display);
 }
@@ -220,29 +232,51 @@ void X11Backend::hideWindow(WindowHandle window)
     XFlush(m_display);
 }
 
+bool X11Backend::holdInputOn(::Window window)
+{
+    const bool keyboard = XGrabKeyboard(m_display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    const bool pointer = XGrabPointer(m_display, window, False, kPointerGrabEvents, GrabModeAsync, GrabModeAsync, None,
+                             m_cursorVisible ? None : blankCursor(), CurrentTime)
+        == GrabSuccess;
+    if (keyboard && pointer)
+        return true;
+    if (keyboard)
+        XUngrabKeyboard(m_display, CurrentTime);
+    if (pointer)
+        XUngrabPointer(m_display, CurrentTime);
+    XFlush(m_display);
+    return false;
+}
+
 void X11Backend::grabInput(WindowState& state)
 {
-    // Another client (a menu, a drag) may hold a grab for a moment: keep trying for about a second.
-    constexpr int kAttempts = 100;
-    constexpr auto kInterval = std::chrono::milliseconds(10);
-    bool keyboard = false;
-    bool pointer = false;
-    for (int attempt = 0; attempt < kAttempts && !(keyboard && pointer); ++attempt) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(kInterval);
-        if (!keyboard)
-            keyboard = XGrabKeyboard(m_display, state.xWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-        if (!pointer)
-            pointer = XGrabPointer(m_display, state.xWindow, False,
-                          ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
-                          m_cursorVisible ? None : blankCursor(), CurrentTime)
+    // Another client (an open menu, a virtual-machine or remote-desktop viewer) may hold a grab.
+    // Wait a few seconds for it, holding nothing meanwhile, so the user's keys still go where
+    // they went. Both grabs are taken on the root window, which is always viewable, and move
+    // to the saver window once it is mapped.
+    constexpr auto kPatience = std::chrono::seconds(3);
+    constexpr auto kInterval = std::chrono::milliseconds(20);
+    const TimePoint giveUp = Clock::now() + kPatience;
+    while (!holdInputOn(m_root)) {
+        if (Clock::now() >= giveUp) {
+            const bool keyboardFree = XGrabKeyboard(m_display, m_root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+            if (keyboardFree)
+                XUngrabKeyboard(m_display, CurrentTime);
+            const bool pointerFree = XGrabPointer(m_display, m_root, False, kPointerGrabEvents, GrabModeAsync,
+                                         GrabModeAsync, None, None, CurrentTime)
                 == GrabSuccess;
+            if (pointerFree)
+                XUngrabPointer(m_display, CurrentTime);
+            XFlush(m_display);
+            const std::string held = !keyboardFree && !pointerFree ? "the keyboard and the pointer"
+                : !keyboardFree                                    ? "the keyboard"
+                                                                   : "the pointer";
+            throw DisplayFailure(programName() + ": the saver cannot start: another program holds " + held
+                + " (an open menu, or a virtual-machine or remote-desktop viewer)");
+        }
+        std::this_thread::sleep_for(kInterval);
     }
-    state.grabbing = keyboard || pointer;
-    if (!keyboard)
-        std::fputs("vantor1: could not grab the keyboard\n", stderr);
-    if (!pointer)
-        std::fputs("vantor1: could not grab the pointer\n", stderr);
+    state.grabbing = true;
 }
 
 void X11Backend::releaseInput(WindowState& state)

@@ -72,7 +72,7 @@ TestDesktop::TestDesktop(TestDesktop&& other) noexcept
     , m_witness(other.m_witness)
     , m_cover(other.m_cover)
     , m_keyPresses(other.m_keyPresses)
-    , m_windowsCreated(other.m_windowsCreated)
+    , m_windowsShown(other.m_windowsShown)
 {
 }
 
@@ -145,8 +145,8 @@ void TestDesktop::readEvents()
         XNextEvent(m_display, &event);
         if (event.type == KeyPress && event.xkey.window == m_witness)
             ++m_keyPresses;
-        else if (event.type == CreateNotify && event.xcreatewindow.window != m_witness && event.xcreatewindow.window != m_cover)
-            ++m_windowsCreated;
+        else if (event.type == MapNotify && event.xmap.window != m_witness && event.xmap.window != m_cover)
+            ++m_windowsShown;
     }
 }
 
@@ -156,10 +156,10 @@ int TestDesktop::keyPressesSeen()
     return m_keyPresses;
 }
 
-int TestDesktop::windowsCreatedByOthers()
+int TestDesktop::windowsShownByOthers()
 {
     readEvents();
-    return m_windowsCreated;
+    return m_windowsShown;
 }
 
 void TestDesktop::focus(unsigned long window)
@@ -188,6 +188,38 @@ void TestDesktop::removeCover()
     XDestroyWindow(m_display, m_cover);
     XSync(m_display, False);
     m_cover = 0;
+}
+
+bool TestDesktop::holdGrabs(bool keyboard, bool pointer)
+{
+    const Window root = DefaultRootWindow(m_display);
+    bool taken = true;
+    if (keyboard)
+        taken &= XGrabKeyboard(m_display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    if (pointer)
+        taken &= XGrabPointer(m_display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime)
+            == GrabSuccess;
+    XSync(m_display, False);
+    return taken;
+}
+
+void TestDesktop::releaseGrabs()
+{
+    XUngrabKeyboard(m_display, CurrentTime);
+    XUngrabPointer(m_display, CurrentTime);
+    XSync(m_display, False);
+}
+
+void TestDesktop::unmap(unsigned long window)
+{
+    XUnmapWindow(m_display, window);
+    XSync(m_display, False);
+}
+
+void TestDesktop::destroy(unsigned long window)
+{
+    XDestroyWindow(m_display, window);
+    XSync(m_display, False);
 }
 
 namespace {
