@@ -69,6 +69,12 @@ struct CloseRequestEvent {
 // The connection to the display is gone; the program must end.
 struct DisplayLostEvent { };
 
-using Event = std::variant<MouseMoveEvent, MouseButtonEvent, KeyEvent, ExposeEvent, CloseRequestEvent, DisplayLostEvent>;
+// Another program destroyed one of our windows; the program ends rather than run on unseen.
+struct WindowDestroyedEvent {
+    WindowHandle window = kNoWindow;
+};
+
+using Event = std::variant<MouseMoveEvent, MouseButtonEvent, KeyEvent, ExposeEvent, CloseRequestEvent, DisplayLostEvent,
+    WindowDestroyedEvent>;
 
 } // namespace ondessa::platform

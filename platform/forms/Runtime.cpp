@@ -166,6 +166,12 @@ void Runtime::dispatch(const platform::Event& event)
 {
     if (std::holds_alternative<platform::DisplayLostEvent>(event))
         end();
+    if (const auto* destroyed = std::get_if<platform::WindowDestroyedEvent>(&event)) {
+        for (const Form* form : m_loadedForms)
+            if (form->hWnd() == destroyed->window)
+                end();
+        return;
+    }
     const platform::WindowHandle window = std::visit(
         [](const auto& e) -> platform::WindowHandle {
             if constexpr (requires { e.window; })

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace ondessa::platform::x11 {
 
@@ -126,10 +127,13 @@ X11Backend::~X11Backend()
 {
     if (!m_display)
         return;
+    std::vector<::Window> windows;
     for (auto& [handle, state] : m_windows) {
         releaseInput(state);
         destroySharedImage(state);
-        XDestroyWindow(m_display, state.xWindow);
+        if (!state.destroyedByOthers)
+            XDestroyWindow(m_display, state.xWindow);
+        windows.push_back(state.xWindow);
     }
     m_windows.clear();
     if (m_gc)
@@ -142,6 +146,8 @@ X11Backend::~X11Backend()
         XFreeColormap(m_display, m_colormap);
     m_sharedSurfaces->display = nullptr; // the server lets go of every segment as we disconnect
     XCloseDisplay(m_display);
+    for (const ::Window window : windows) // after the last errors of their requests came in
+        X11ErrorTrap::disownWindow(window);
 }
 
 ScreenMetrics X11Backend::screenMetrics() const

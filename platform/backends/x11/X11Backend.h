@@ -100,6 +100,7 @@ private:
         graphics::Rect bounds;
         bool shown = false;
         bool grabbing = false;
+        bool destroyedByOthers = false;
         std::unique_ptr<SharedImage> shared; // sized to the window; null until first present
     };
 
@@ -120,6 +121,9 @@ private:
     void releaseInput(WindowState& state);
 
     std::optional<Event> translate(const XEvent& event);
+    // The full-screen window stays on top, mapped and holding the input whatever other
+    // clients do to it.
+    void keepFullScreen(WindowHandle handle, const XEvent& event);
     bool readSocket(int timeoutMicroseconds);
 
     bool createSharedImage(WindowState& state, int width, int height);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace ondessa::platform::x11 {
 
@@ -13,6 +14,12 @@ namespace {
 int g_firstErrorCode = Success;
 int g_trapDepth = 0;
 
+std::unordered_set<XID>& ownWindows()
+{
+    static std::unordered_set<XID> windows;
+    return windows;
+}
+
 int onProtocolError(Display* display, XErrorEvent* event)
 {
     if (g_trapDepth > 0) {
@@ -20,6 +27,9 @@ int onProtocolError(Display* display, XErrorEvent* event)
             g_firstErrorCode = event->error_code;
         return 0;
     }
+    const bool toDestroyedWindow = event->error_code == BadWindow || event->error_code == BadDrawable;
+    if (toDestroyedWindow && ownWindows().contains(event->resourceid))
+        return 0;
     // Unexpected but recoverable: say so once per error and carry on.
     char text[128] = {};
     XGetErrorText(display, event->error_code, text, sizeof text);
@@ -45,6 +55,16 @@ void X11ErrorTrap::installHandlers()
         return true;
     }();
     (void)installed;
+}
+
+void X11ErrorTrap::ownWindow(XID window)
+{
+    ownWindows().insert(window);
+}
+
+void X11ErrorTrap::disownWindow(XID window)
+{
+    ownWindows().erase(window);
 }
 
 X11ErrorTrap::X11ErrorTrap(Display* display)

@@ -135,6 +135,19 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
         return ExposeEvent { window,
             { event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height } };
     }
+    case VisibilityNotify:
+    case UnmapNotify:
+        keepFullScreen(handleOf(event.xany.window), event);
+        return std::nullopt;
+    case DestroyNotify: {
+        const WindowHandle window = handleOf(event.xdestroywindow.window);
+        WindowState* state = findWindow(window);
+        if (!state)
+            return std::nullopt;
+        state->destroyedByOthers = true;
+        state->grabbing = false; // the server let go of grabs on it
+        return WindowDestroyedEvent { window };
+    }
     case ConfigureNotify: {
         // A window manager may have overruled our size; the shared image follows the real one.
         if (WindowState* state = findWindow(handleOf(event.xconfigure.window))) {
@@ -161,6 +174,33 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
     default:
         return std::nullopt;
     }
+}
+
+void X11Backend::keepFullScreen(WindowHandle handle, const XEvent& event)
+{
+    WindowState* state = findWindow(handle);
+    if (!state || state->kind != WindowKind::FullScreen || !state->shown || state->destroyedByOthers)
+        return;
+    if (event.type == VisibilityNotify) {
+        // A window mapped or raised later (a notification) covers part of the saver.
+        if (event.xvisibility.state != VisibilityUnobscured)
+            XRaiseWindow(m_display, state->xWindow);
+        XFlush(m_display);
+        return;
+    }
+    // Destroying a window unmaps it first: once everything the server sent is here, a
+    // destruction shows in the queue, and the window is not ours to show again.
+    XSync(m_display, False);
+    XEvent destroyed;
+    if (XCheckTypedWindowEvent(m_display, state->xWindow, DestroyNotify, &destroyed)) {
+        XPutBackEvent(m_display, &destroyed);
+        return;
+    }
+    // Unmapped by another client: the server dropped our grabs with it. Show it again the way
+    // it was first shown, input first.
+    state->shown = false;
+    state->grabbing = false;
+    showWindow(handle);
 }
 
 bool X11Backend::readSocket(int timeoutMicroseconds)

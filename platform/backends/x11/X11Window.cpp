@@ -1,6 +1,7 @@
 #include "platform/backends/x11/X11Backend.h"
 
 #include "platform/backend/DisplayFailure.h"
+#include "platform/backends/x11/X11ErrorTrap.h"
 #include "platform/core/ProgramName.h"
 
 #include <X11/Xatom.h>
@@ -68,7 +69,7 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
     attributes.colormap = m_colormap;
-    attributes.event_mask = kInputEvents;
+    attributes.event_mask = kInputEvents | (state.kind == WindowKind::FullScreen ? VisibilityChangeMask : 0);
     attributes.override_redirect = state.kind == WindowKind::FullScreen ? True : False;
     attributes.cursor = m_cursorVisible ? None : blankCursor();
     const unsigned long mask = CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect | CWCursor;
@@ -77,6 +78,7 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
         unsigned(state.bounds.height), 0, m_depth, InputOutput, m_visual, mask, &attributes);
     if (!state.xWindow)
         return kNoWindow;
+    X11ErrorTrap::ownWindow(state.xWindow);
 
     applyWindowProperties(state, description);
     const WindowHandle handle = m_nextHandle++;
@@ -181,8 +183,10 @@ void X11Backend::destroyWindow(WindowHandle window)
         return;
     releaseInput(*state);
     destroySharedImage(*state);
-    XDestroyWindow(m_display, state->xWindow);
-    XFlush(m_display);
+    if (!state->destroyedByOthers)
+        XDestroyWindow(m_display, state->xWindow);
+    XSync(m_display, False); // errors of requests still on their way to it are expected, not reported
+    X11ErrorTrap::disownWindow(state->xWindow);
     m_windows.erase(window);
 }
 

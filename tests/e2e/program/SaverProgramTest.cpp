@@ -413,14 +413,15 @@ TEST_F(SaverProgramTest, InputReleasedWithinTheRetryTimeLetsTheSaverStart)
     expectEndedCleanly();
 }
 
-TEST_F(SaverProgramTest, DestroyingTheSaverWindowEndsIt)
+TEST_F(SaverProgramTest, DestroyingTheSaverWindowEndsItQuietly)
 {
-    startSaver("/S");
+    startSaver({ kProgram, { "/S" }, display(), errorPath() });
     const auto window = driver().waitForFullScreen(0ms);
     ASSERT_TRUE(window);
     desktop().destroy(window.value().id);
     expectSaverEndsWithStatusZero();
     expectEndedCleanly();
+    EXPECT_EQ(errorLines(), std::vector<std::string> {});
 }
 
 TEST_F(SaverProgramTest, AnUnmappedSaverWindowComesBackWithTheInput)
