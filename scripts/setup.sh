@@ -10,7 +10,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
   libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-apps imagemagick iproute2
+  xvfb xauth x11-apps imagemagick iproute2 openbox
   binutils-mingw-w64-x86-64
 )
 

@@ -6,7 +6,7 @@
 //
 // Implementation files, one per concern: X11Backend.cpp (connection, metrics, time),
 // X11Window.cpp, X11Events.cpp, X11Present.cpp, X11Capture.cpp, X11Cursor.cpp,
-// X11Instance.cpp (one instance per display).
+// X11Instance.cpp (one instance per display), X11Focus.cpp (keyboard focus of new windows).
 
 #include "platform/backend/Backend.h"
 #include "platform/core/Result.h"
@@ -101,6 +101,8 @@ private:
         bool shown = false;
         bool grabbing = false;
         bool destroyedByOthers = false;
+        unsigned long shownSerial = 0; // orders the shown windows, latest highest
+        WindowHandle owner = kNoWindow; // a message box's dialog
         std::unique_ptr<SharedImage> shared; // sized to the window; null until first present
     };
 
@@ -139,6 +141,10 @@ private:
 
     void refuseSelectionRequest(const XSelectionRequestEvent& request);
 
+    bool windowManagerRunning();
+    void requestFocus(WindowHandle handle);
+    WindowHandle topmostDialog(WindowHandle except = kNoWindow) const;
+
     ::Cursor blankCursor();
     void applyCursor(const WindowState& state);
 
@@ -160,11 +166,13 @@ private:
     struct Atoms {
         Atom wmProtocols = 0, wmDeleteWindow = 0, motifHints = 0, netWmState = 0, netWmStateSkipTaskbar = 0,
              netWmStateSkipPager = 0, netWmStateAbove = 0, netWmStateModal = 0, netWmName = 0, utf8String = 0,
-             netWmWindowType = 0, netWmWindowTypeDialog = 0, netWmWindowTypeNormal = 0, netWmIcon = 0, netWmPid = 0;
+             netWmWindowType = 0, netWmWindowTypeDialog = 0, netWmWindowTypeNormal = 0, netWmIcon = 0, netWmPid = 0,
+             netActiveWindow = 0, netSupportingWmCheck = 0;
     } m_atoms;
 
     std::unordered_map<WindowHandle, WindowState> m_windows;
     WindowHandle m_nextHandle = 1;
+    unsigned long m_shownSerial = 0;
 
     static constexpr int kInstanceSlots = 16;
     ::Window m_instanceWindow = 0;

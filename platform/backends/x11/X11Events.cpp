@@ -135,6 +135,9 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
         return ExposeEvent { window,
             { event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height } };
     }
+    case MapNotify:
+        requestFocus(handleOf(event.xmap.window));
+        return std::nullopt;
     case VisibilityNotify:
     case UnmapNotify:
         keepFullScreen(handleOf(event.xany.window), event);

@@ -80,6 +80,8 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
         return kNoWindow;
     X11ErrorTrap::ownWindow(state.xWindow);
 
+    if (state.kind == WindowKind::MessageBox)
+        state.owner = topmostDialog();
     applyWindowProperties(state, description);
     const WindowHandle handle = m_nextHandle++;
     m_windows.emplace(handle, std::move(state));
@@ -138,6 +140,8 @@ void X11Backend::applyWindowProperties(const WindowState& state, const WindowDes
         netState.push_back(m_atoms.netWmStateSkipTaskbar);
         netState.push_back(m_atoms.netWmStateSkipPager);
     }
+    if (state.kind == WindowKind::MessageBox)
+        netState.push_back(m_atoms.netWmStateModal); // a click on its dialog leaves the focus with it
 
     if (state.kind == WindowKind::Dialog) {
         // flags = decorations given; decorations = none
@@ -148,10 +152,16 @@ void X11Backend::applyWindowProperties(const WindowState& state, const WindowDes
         XChangeProperty(m_display, window, m_atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(&type), 1);
     } else {
+        // A fixed-size box that belongs to the dialog it speaks for: it can be moved and
+        // closed, not resized or maximised.
+        const long motif[5] = { 1, 4 | 32, 0, 0, 0 }; // flags = functions given; functions = move, close
+        XChangeProperty(m_display, window, m_atoms.motifHints, m_atoms.motifHints, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(motif), 5);
         const Atom type = m_atoms.netWmWindowTypeDialog;
         XChangeProperty(m_display, window, m_atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(&type), 1);
-        XSetTransientForHint(m_display, window, m_root);
+        const WindowState* owner = findWindow(state.owner);
+        XSetTransientForHint(m_display, window, owner ? owner->xWindow : m_root);
     }
     XChangeProperty(m_display, window, m_atoms.netWmState, XA_ATOM, 32, PropModeReplace,
         reinterpret_cast<const unsigned char*>(netState.data()), int(netState.size()));
@@ -183,11 +193,13 @@ void X11Backend::destroyWindow(WindowHandle window)
         return;
     releaseInput(*state);
     destroySharedImage(*state);
+    const WindowHandle focusNext = state->kind == WindowKind::MessageBox && state->shown ? state->owner : kNoWindow;
     if (!state->destroyedByOthers)
         XDestroyWindow(m_display, state->xWindow);
     XSync(m_display, False); // errors of requests still on their way to it are expected, not reported
     X11ErrorTrap::disownWindow(state->xWindow);
     m_windows.erase(window);
+    requestFocus(focusNext);
 }
 
 void X11Backend::setWindowBounds(WindowHandle window, graphics::Rect bounds)
@@ -211,6 +223,7 @@ void X11Backend::showWindow(WindowHandle window)
     if (state->kind == WindowKind::FullScreen)
         grabInput(*state); // before anything shows; throws when the input stays elsewhere
     state->shown = true;
+    state->shownSerial = ++m_shownSerial; // dialogs ask for the focus once mapped
     XMapRaised(m_display, state->xWindow);
     if (state->kind == WindowKind::FullScreen) {
         XSync(m_display, False); // override-redirect: viewable once the server has mapped it
@@ -233,6 +246,8 @@ void X11Backend::hideWindow(WindowHandle window)
         XUnmapWindow(m_display, state->xWindow);
     else
         XWithdrawWindow(m_display, state->xWindow, m_screen);
+    if (state->kind == WindowKind::MessageBox)
+        requestFocus(state->owner); // back to the dialog it spoke for
     XFlush(m_display);
 }
 

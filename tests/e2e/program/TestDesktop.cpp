@@ -168,6 +168,14 @@ void TestDesktop::focus(unsigned long window)
     XSync(m_display, False);
 }
 
+unsigned long TestDesktop::focusedWindow()
+{
+    Window focused = 0;
+    int revertTo = 0;
+    XGetInputFocus(m_display, &focused, &revertTo);
+    return focused;
+}
+
 void TestDesktop::showCover(int x, int y, int width, int height, std::uint32_t rgb)
 {
     removeCover();

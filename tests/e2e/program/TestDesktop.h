@@ -39,6 +39,8 @@ public:
 
     // Gives another client's window the keyboard focus, as a window manager does when it maps one.
     void focus(unsigned long window);
+    // The window that has the keyboard focus (0 for none, 1 for "follows the pointer").
+    unsigned long focusedWindow();
     // A plain window of ours at x, y painted `rgb`, above everything, until removeCover().
     void showCover(int x, int y, int width, int height, std::uint32_t rgb);
     void removeCover();
