@@ -74,7 +74,11 @@ struct WindowDestroyedEvent {
     WindowHandle window = kNoWindow;
 };
 
+// The screen's size or resolution changed while the program runs (a monitor reconfigured, a new
+// font DPI); screenMetrics() already reports the new values.
+struct DisplayChangedEvent { };
+
 using Event = std::variant<MouseMoveEvent, MouseButtonEvent, KeyEvent, ExposeEvent, CloseRequestEvent, DisplayLostEvent,
-    WindowDestroyedEvent>;
+    WindowDestroyedEvent, DisplayChangedEvent>;
 
 } // namespace ondessa::platform

@@ -166,6 +166,11 @@ void Runtime::dispatch(const platform::Event& event)
 {
     if (std::holds_alternative<platform::DisplayLostEvent>(event))
         end();
+    if (std::holds_alternative<platform::DisplayChangedEvent>(event)) {
+        for (Form* form : m_loadedForms)
+            form->displayChanged();
+        return;
+    }
     if (const auto* destroyed = std::get_if<platform::WindowDestroyedEvent>(&event)) {
         for (const Form* form : m_loadedForms)
             if (form->hWnd() == destroyed->window)

@@ -4,6 +4,7 @@
 #include "platform/core/ProgramName.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xresource.h>
 
 #include <bit>
@@ -107,6 +108,9 @@ bool X11Backend::initialize(std::string& error)
     XkbSetDetectableAutoRepeat(m_display, True, &detectable);
 
     internAtoms();
+    m_screenSize = { DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen) };
+    m_dotsPerInch = readResourceDotsPerInch();
+    XSelectInput(m_display, m_root, StructureNotifyMask | PropertyChangeMask);
     return true;
 }
 
@@ -152,24 +156,48 @@ X11Backend::~X11Backend()
 
 ScreenMetrics X11Backend::screenMetrics() const
 {
-    ScreenMetrics metrics;
-    metrics.pixels = { DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen) };
-    const float dotsPerInch = readResourceDotsPerInch();
-    metrics.dotsPerInchX = dotsPerInch;
-    metrics.dotsPerInchY = dotsPerInch;
-    return metrics;
+    return { m_screenSize, m_dotsPerInch, m_dotsPerInch };
+}
+
+std::optional<Event> X11Backend::noteRootChange(const XEvent& event)
+{
+    if (event.type == ConfigureNotify) {
+        const graphics::Size size { event.xconfigure.width, event.xconfigure.height };
+        if (size.width == m_screenSize.width && size.height == m_screenSize.height)
+            return std::nullopt;
+        m_screenSize = size;
+        return DisplayChangedEvent {};
+    }
+    if (event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER) {
+        const float dotsPerInch = readResourceDotsPerInch();
+        if (dotsPerInch == m_dotsPerInch)
+            return std::nullopt;
+        m_dotsPerInch = dotsPerInch;
+        return DisplayChangedEvent {};
+    }
+    return std::nullopt;
 }
 
 float X11Backend::readResourceDotsPerInch() const
 {
-    // Desktops publish their font scaling as Xft.dpi in the root window's resources.
+    // Desktops publish their font scaling as Xft.dpi in the root window's resources. Read from
+    // the server each time: Xlib's copy is the one from when we connected.
     constexpr float kDefault = 96.0f;
-    const char* resources = XResourceManagerString(m_display);
-    if (!resources)
+    Atom propertyType = None;
+    int format = 0;
+    unsigned long length = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(m_display, m_root, XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING, &propertyType, &format, &length,
+            &remaining, &data)
+            != Success
+        || !data) {
         return kDefault;
+    }
+    const std::string resources(reinterpret_cast<const char*>(data), length);
+    XFree(data);
     static const bool initialized = (XrmInitialize(), true);
     (void)initialized;
-    XrmDatabase database = XrmGetStringDatabase(resources);
+    XrmDatabase database = XrmGetStringDatabase(resources.c_str());
     if (!database)
         return kDefault;
     float result = kDefault;

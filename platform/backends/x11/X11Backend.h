@@ -110,6 +110,8 @@ private:
     bool initialize(std::string& error);
     void internAtoms();
     float readResourceDotsPerInch() const;
+    // The root window's size and resources change while we run (RandR, xrdb): follow them.
+    std::optional<Event> noteRootChange(const XEvent& event);
 
     WindowState* findWindow(WindowHandle window);
     const WindowState* findWindow(WindowHandle window) const;
@@ -150,6 +152,8 @@ private:
 
     Display* m_display = nullptr;
     int m_screen = 0;
+    graphics::Size m_screenSize;
+    float m_dotsPerInch = 96;
     ::Window m_root = 0;
     Visual* m_visual = nullptr;
     int m_depth = 0;

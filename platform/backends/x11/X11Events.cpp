@@ -91,6 +91,9 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
         return std::nullopt;
     }
 
+    if (event.xany.window == m_root)
+        return noteRootChange(event);
+
     switch (event.type) {
     case MotionNotify: {
         const WindowHandle window = handleOf(event.xmotion.window);

@@ -60,7 +60,7 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
     state.kind = description.kind;
     state.bounds = description.bounds;
     if (state.kind == WindowKind::FullScreen && state.bounds.isEmpty())
-        state.bounds = { 0, 0, DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen) };
+        state.bounds = { 0, 0, m_screenSize.width, m_screenSize.height };
     state.bounds.width = std::clamp(state.bounds.width, 1, 32767);
     state.bounds.height = std::clamp(state.bounds.height, 1, 32767);
 

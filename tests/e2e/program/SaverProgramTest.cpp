@@ -456,6 +456,20 @@ TEST_F(SaverProgramTest, AWindowMappedOverTheSaverIsCoveredAgain)
     expectEndedCleanly();
 }
 
+TEST_F(SaverProgramTest, AfterTheScreenShrinksTheWindowCoversTheNewScreen)
+{
+    startSaver("/S");
+    const auto window = driver().waitForFullScreen(0ms);
+    ASSERT_TRUE(window);
+    if (!desktop().shrinkScreen(800, 600))
+        GTEST_SKIP() << "this X server cannot change its size";
+    EXPECT_TRUE(waitUntil([&] { return desktop().windowSize(window.value().id) == std::pair { 800, 600 }; }, 3000ms))
+        << "the saver window is " << desktop().windowSize(window.value().id).first << " wide";
+    EXPECT_FALSE(program().waitForExit(300ms).has_value()) << "the saver ended";
+    driver().click(1);
+    expectSaverEndsWithStatusZero();
+}
+
 // Started with stderr closed, the display connection must not become descriptor 2; and where
 // the server has no MIT-SHM, nothing is printed about it.
 class SaverDescriptorTest : public SaverProgramTest, public ::testing::WithParamInterface<bool> {

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <bit>
 #include <cstdlib>
@@ -216,6 +217,36 @@ void TestDesktop::releaseGrabs()
     XUngrabKeyboard(m_display, CurrentTime);
     XUngrabPointer(m_display, CurrentTime);
     XSync(m_display, False);
+}
+
+bool TestDesktop::shrinkScreen(int width, int height)
+{
+    const Window root = DefaultRootWindow(m_display);
+    int eventBase = 0, errorBase = 0;
+    if (!XRRQueryExtension(m_display, &eventBase, &errorBase))
+        return false;
+    // Xvfb's one output always shows its one mode: turn it off, then the screen may shrink.
+    XRRScreenResources* resources = XRRGetScreenResources(m_display, root);
+    if (!resources)
+        return false;
+    for (int i = 0; i < resources->ncrtc; ++i)
+        XRRSetCrtcConfig(m_display, resources, resources->crtcs[i], CurrentTime, 0, 0, None, RR_Rotate_0, nullptr, 0);
+    XRRFreeScreenResources(resources);
+    const int millimetresWide = width * 254 / 960; // 96 DPI
+    const int millimetresHigh = height * 254 / 960;
+    XRRSetScreenSize(m_display, root, width, height, millimetresWide, millimetresHigh);
+    XSync(m_display, False);
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(m_display, root, &attributes);
+    return attributes.width == width && attributes.height == height;
+}
+
+std::pair<int, int> TestDesktop::windowSize(unsigned long window)
+{
+    XWindowAttributes attributes {};
+    if (!XGetWindowAttributes(m_display, window, &attributes))
+        return { 0, 0 };
+    return { attributes.width, attributes.height };
 }
 
 void TestDesktop::unmap(unsigned long window)

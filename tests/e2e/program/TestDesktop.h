@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
@@ -48,6 +49,10 @@ public:
     // true when every grab asked for was taken.
     bool holdGrabs(bool keyboard, bool pointer);
     void releaseGrabs();
+    // Makes the screen smaller through RandR, as a monitor reconfigured; true when done.
+    bool shrinkScreen(int width, int height);
+    // A window's size as the server has it now.
+    std::pair<int, int> windowSize(unsigned long window);
     // What a misbehaving client can do to another client's window.
     void unmap(unsigned long window);
     void destroy(unsigned long window);
