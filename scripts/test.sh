@@ -16,8 +16,10 @@ if ! cmake --build build-tests -j "$jobs" >build-tests/build.log 2>&1; then
   exit 1
 fi
 
-# Leak checks stop at the X libraries' process-lifetime caches, which are not ours to free.
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+# Leaks are checked in the tests and in every program they start; tests/lsan.supp names the
+# few process-lifetime caches of system libraries, which are not ours to free.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
 unset DISPLAY WAYLAND_DISPLAY
 ctest --test-dir build-tests --output-on-failure -j "$jobs" --timeout 600

@@ -41,7 +41,7 @@ std::string loadAverage()
     return first.empty() ? "?" : first;
 }
 
-std::uint32_t rootPixel(Display* display, int x, int y)
+std::uint32_t rootPixel(_XDisplay* display, int x, int y)
 {
     XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image)

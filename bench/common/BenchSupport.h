@@ -2,11 +2,11 @@
 // Small helpers the benchmarks that drive the real program share: failing with a message,
 // reading numbers from the command line, medians, the load average and one screen pixel.
 
-#include <X11/Xlib.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct _XDisplay; // Xlib's Display, kept out of this header
 
 namespace ondessa::bench {
 
@@ -18,6 +18,6 @@ int parsePositive(const char* program, const char* text);
 // The one-minute load average as /proc/loadavg gives it, or "?".
 std::string loadAverage();
 // A root-window pixel as 0xRRGGBB (TrueColor 8:8:8, as on Xvfb); 0xFFFFFFFF when unreadable.
-std::uint32_t rootPixel(Display* display, int x, int y);
+std::uint32_t rootPixel(_XDisplay* display, int x, int y);
 
 } // namespace ondessa::bench

@@ -69,6 +69,16 @@ struct CloseRequestEvent {
 // The connection to the display is gone; the program must end.
 struct DisplayLostEvent { };
 
-using Event = std::variant<MouseMoveEvent, MouseButtonEvent, KeyEvent, ExposeEvent, CloseRequestEvent, DisplayLostEvent>;
+// Another program destroyed one of our windows; the program ends rather than run on unseen.
+struct WindowDestroyedEvent {
+    WindowHandle window = kNoWindow;
+};
+
+// The screen's size or resolution changed while the program runs (a monitor reconfigured, a new
+// font DPI); screenMetrics() already reports the new values.
+struct DisplayChangedEvent { };
+
+using Event = std::variant<MouseMoveEvent, MouseButtonEvent, KeyEvent, ExposeEvent, CloseRequestEvent, DisplayLostEvent,
+    WindowDestroyedEvent, DisplayChangedEvent>;
 
 } // namespace ondessa::platform

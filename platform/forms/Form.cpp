@@ -118,6 +118,14 @@ void Form::setWindowState(WindowState state)
         Runtime::current().backend().setWindowBounds(m_window, windowBounds());
 }
 
+void Form::displayChanged()
+{
+    if (!m_loaded || m_windowState != WindowState::Maximized)
+        return;
+    m_scale = Runtime::current().scale();
+    setWindowState(WindowState::Maximized);
+}
+
 void Form::setAutoRedraw(bool on)
 {
     if (on == m_autoRedraw)

@@ -64,6 +64,8 @@ public:
     const std::string& Caption() const { return m_definition.caption; }
     WindowState windowState() const { return m_windowState; }
     void setWindowState(WindowState state);
+    // The screen changed: a maximised window covers the new screen and measures in its twips.
+    void displayChanged();
     bool AutoRedraw() const { return m_autoRedraw; }
     void setAutoRedraw(bool on);
     DrawMode drawMode() const { return m_drawMode; }

@@ -1,5 +1,6 @@
 #include "platform/forms/MessageBox.h"
 
+#include "platform/core/ProgramName.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/Runtime.h"
@@ -56,7 +57,7 @@ private:
 
 int MsgBox(const std::string& prompt, int, const std::string& title)
 {
-    MessageBoxForm box(prompt, title.empty() ? std::string("vantor1") : title, layOut(prompt));
+    MessageBoxForm box(prompt, title.empty() ? platform::programName() : title, layOut(prompt));
     Runtime& runtime = Runtime::current();
     runtime.beginModal(box);
     struct EndModal {

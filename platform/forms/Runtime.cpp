@@ -1,5 +1,7 @@
 #include "platform/forms/Runtime.h"
 
+#include "platform/backend/DisplayFailure.h"
+#include "platform/core/ProgramName.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Timer.h"
 
@@ -13,14 +15,46 @@ Runtime* g_current = nullptr;
 }
 
 Runtime::Runtime(platform::Backend& backend, std::string commandLine)
-    : m_backend(backend)
+    : m_backend(&backend)
     , m_commandLine(std::move(commandLine))
-    , m_screen(backend.screenMetrics())
-    , m_scale(TwipScale::fromDotsPerInch(m_screen.dotsPerInchX, m_screen.dotsPerInchY))
     , m_outer(g_current)
 {
     g_current = this;
-    m_previousInstance = m_backend.claimInstance();
+    claimInstance();
+}
+
+Runtime::Runtime(std::function<platform::Backend&()> open, std::string commandLine)
+    : m_openBackend(std::move(open))
+    , m_commandLine(std::move(commandLine))
+    , m_outer(g_current)
+{
+    g_current = this;
+}
+
+platform::Backend& Runtime::backend() const
+{
+    if (!m_backend) {
+        m_backend = &m_openBackend();
+        claimInstance();
+    }
+    return *m_backend;
+}
+
+void Runtime::claimInstance() const
+{
+    m_previousInstance = m_backend->claimInstance();
+}
+
+bool Runtime::previousInstance() const
+{
+    backend();
+    return m_previousInstance;
+}
+
+TwipScale Runtime::scale() const
+{
+    const platform::ScreenMetrics metrics = backend().screenMetrics();
+    return TwipScale::fromDotsPerInch(metrics.dotsPerInchX, metrics.dotsPerInchY);
 }
 
 Runtime::~Runtime()
@@ -33,7 +67,7 @@ Runtime::~Runtime()
 Runtime& Runtime::current()
 {
     if (!g_current) {
-        std::fputs("vantor1: the forms runtime is not running\n", stderr);
+        std::fprintf(stderr, "%s: the forms runtime is not running\n", platform::programName().c_str());
         std::abort();
     }
     return *g_current;
@@ -46,7 +80,7 @@ bool Runtime::exists()
 
 void Runtime::doEvents()
 {
-    while (auto event = m_backend.pollEvent())
+    while (auto event = backend().pollEvent())
         dispatch(*event);
     serveTimers();
 
@@ -61,12 +95,12 @@ void Runtime::doEvents()
             presented |= form->present();
     }
     if (presented)
-        m_backend.waitForNextFrame();
+        backend().waitForNextFrame();
 }
 
 void Runtime::waitForEvents()
 {
-    m_backend.waitForEvents(nextTimerDue());
+    backend().waitForEvents(nextTimerDue());
 }
 
 platform::TimePoint Runtime::nextTimerDue() const
@@ -100,6 +134,10 @@ int Runtime::run(void (*entry)())
     } catch (const RuntimeError& error) {
         reportError(error);
         return 1;
+    } catch (const platform::DisplayFailure& failure) {
+        // Nothing was shown, so there is nothing to close first and no box to show it in.
+        std::fprintf(stderr, "%s\n", failure.what());
+        return 1;
     }
     return 0;
 }
@@ -107,13 +145,13 @@ int Runtime::run(void (*entry)())
 void Runtime::reportError(const RuntimeError& error)
 {
     const std::string message = "Run-time error '" + std::to_string(error.number) + "': " + error.description;
-    std::fprintf(stderr, "vantor1: %s\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\n", platform::programName().c_str(), message.c_str());
     // The program's own windows go first: a full-screen saver would cover the message.
     while (!m_loadedForms.empty())
         m_loadedForms.back()->Unload();
-    m_backend.setCursorVisible(true);
+    backend().setCursorVisible(true);
     try {
-        MsgBox(message, vbOKOnly, "vantor1");
+        MsgBox(message, vbOKOnly, platform::programName());
     } catch (const ProgramEnd&) {
     } catch (const RuntimeError&) {
     }
@@ -128,6 +166,17 @@ void Runtime::dispatch(const platform::Event& event)
 {
     if (std::holds_alternative<platform::DisplayLostEvent>(event))
         end();
+    if (std::holds_alternative<platform::DisplayChangedEvent>(event)) {
+        for (Form* form : m_loadedForms)
+            form->displayChanged();
+        return;
+    }
+    if (const auto* destroyed = std::get_if<platform::WindowDestroyedEvent>(&event)) {
+        for (const Form* form : m_loadedForms)
+            if (form->hWnd() == destroyed->window)
+                end();
+        return;
+    }
     const platform::WindowHandle window = std::visit(
         [](const auto& e) -> platform::WindowHandle {
             if constexpr (requires { e.window; })
@@ -151,7 +200,7 @@ void Runtime::serveTimers()
 {
     if (m_timers.empty())
         return;
-    const platform::TimePoint now = m_backend.now();
+    const platform::TimePoint now = backend().now();
     if (now < m_nextTimerDue)
         return;
     // A handler may start or stop timers; a timer moved by that waits for the next pass.

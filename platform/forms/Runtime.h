@@ -7,6 +7,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Units.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -21,6 +22,10 @@ class Runtime {
 public:
     // `commandLine` is the argument text without the program's name.
     Runtime(platform::Backend& backend, std::string commandLine);
+    // Opens the display only when the program first needs it, so a command line that opens no
+    // window runs without one. `open` returns a backend the caller keeps alive, or throws
+    // platform::DisplayFailure.
+    Runtime(std::function<platform::Backend&()> open, std::string commandLine);
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -28,13 +33,14 @@ public:
     static Runtime& current();
     static bool exists();
 
-    platform::Backend& backend() const { return m_backend; }
-    const TwipScale& scale() const { return m_scale; }
-    graphics::Size screenPixels() const { return m_screen.pixels; }
-    float dotsPerInch() const { return m_screen.dotsPerInchY; }
+    platform::Backend& backend() const;
+    // The screen as it is now: its size and resolution may change while the program runs.
+    TwipScale scale() const;
+    graphics::Size screenPixels() const { return backend().screenMetrics().pixels; }
+    float dotsPerInch() const { return backend().screenMetrics().dotsPerInchY; }
     const std::string& commandLine() const { return m_commandLine; }
-    bool previousInstance() const { return m_previousInstance; }
-    platform::TimePoint now() const { return m_backend.now(); }
+    bool previousInstance() const;
+    platform::TimePoint now() const { return backend().now(); }
 
     // One pass: handles every pending event, raises due timers and pending paints, and puts
     // changed windows on the screen. After presenting it waits for the display's next refresh,
@@ -47,7 +53,8 @@ public:
     void runEventLoop();
     // Runs the program: its entry procedure, then the event loop while a window is open.
     // Returns the process exit status: 0 when the program ended itself or closed its last
-    // window, 1 after a run-time error it did not handle, whose message is shown first.
+    // window, 1 after a run-time error it did not handle, whose message is shown first, and 1
+    // when the display cannot be used (platform::DisplayFailure), whose message goes to stderr.
     int run(void (*entry)());
     [[noreturn]] void end();
 
@@ -79,11 +86,12 @@ private:
     void serveTimers();
     platform::TimePoint nextTimerDue() const;
 
-    platform::Backend& m_backend;
+    void claimInstance() const;
+
+    mutable platform::Backend* m_backend = nullptr;
+    std::function<platform::Backend&()> m_openBackend;
     std::string m_commandLine;
-    platform::ScreenMetrics m_screen;
-    TwipScale m_scale;
-    bool m_previousInstance = false;
+    mutable bool m_previousInstance = false;
     std::vector<Form*> m_loadedForms;
     std::vector<Timer*> m_timers;
     platform::TimePoint m_nextTimerDue = platform::TimePoint::max();

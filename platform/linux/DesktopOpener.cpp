@@ -1,9 +1,12 @@
 #include "platform/linux/DesktopOpener.h"
 
+#include "platform/core/ProgramName.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -114,8 +117,13 @@ int DesktopOpener::open(std::string_view verb, std::string_view file, std::strin
     char* arguments[] = { program.data(), argument.data(), nullptr };
     pid_t child = 0;
     const int failure = posix_spawnp(&child, program.c_str(), setup.actions(), setup.attributes(), arguments, environ);
-    if (failure == ENOENT)
+    if (failure == ENOENT) {
+        // The caller ignores the result, as the shell's callers do; the user still learns why
+        // nothing opened.
+        std::fprintf(stderr, "%s: cannot open %s: %s is not installed\n", programName().c_str(), argument.c_str(),
+            program.c_str());
         return kFileNotFound;
+    }
     if (failure != 0)
         return kOutOfMemory;
 

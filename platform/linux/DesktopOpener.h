@@ -20,7 +20,8 @@ public:
     static constexpr int kOutOfMemory = 8; // any other failure to start the opener
     static constexpr int kNoAssociation = 31; // a verb other than "open"
 
-    // `parameters` and `showCommand` are accepted and ignored: xdg-open takes neither.
+    // `parameters` and `showCommand` are accepted and ignored: xdg-open takes neither. When
+    // there is no xdg-open, one line on stderr says so.
     int open(std::string_view verb, std::string_view file, std::string_view parameters, std::string_view directory,
         int showCommand);
 };

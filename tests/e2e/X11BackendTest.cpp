@@ -5,6 +5,7 @@
 
 #include "platform/backends/x11/X11Backend.h"
 #include "platform/backends/x11/X11KeyMap.h"
+#include "platform/core/ProgramName.h"
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
 
@@ -28,6 +29,7 @@ class X11BackendTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        setProgramName("vantor1");
         auto started = XvfbServer::start({ 1024, 768, 24 });
         ASSERT_TRUE(started) << started.error().message;
         s_server = new XvfbServer(std::move(started).value());
@@ -369,6 +371,7 @@ TEST_F(X11BackendTest, FrameClockWaitsWithoutLosingEvents)
 
 TEST(X11BackendConnectionTest, LosingTheDisplayEndsTheProgramWithOneLine)
 {
+    setProgramName("vantor1");
     auto server = XvfbServer::start();
     ASSERT_TRUE(server) << server.error().message;
     const pid_t serverProcess = server.value().processId();

@@ -36,6 +36,17 @@ Result<XvfbServer> XvfbServer::start(const XvfbOptions& options)
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0)
         return Error { "cannot create a pipe for Xvfb" };
+    // Prepared before the fork: after it only async-signal-safe calls.
+    const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x"
+        + std::to_string(options.depth);
+    std::vector<std::string> arguments { "Xvfb", "-displayfd", "", "-screen", "0", screen, "-nolisten", "tcp", "-noreset" };
+    arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
+    char descriptorText[12] = {}; // the descriptor Xvfb writes its display number to, filled in by the child
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv[2] = descriptorText;
+    argv.push_back(nullptr);
     const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
@@ -54,11 +65,15 @@ Result<XvfbServer> XvfbServer::start(const XvfbOptions& options)
             dup2(quiet, STDOUT_FILENO);
             dup2(quiet, STDERR_FILENO);
         }
-        const std::string fd = std::to_string(writeEnd);
-        const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x"
-            + std::to_string(options.depth);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-            "-noreset", static_cast<char*>(nullptr));
+        // The duplicate takes the lowest free descriptor, which the parent cannot know: write
+        // its digits by hand rather than with anything that allocates.
+        char digits[12] = {};
+        int length = 0;
+        for (int value = writeEnd; value > 0 || length == 0; value /= 10)
+            digits[length++] = char('0' + value % 10);
+        for (int i = 0; i < length; ++i)
+            descriptorText[i] = digits[length - 1 - i];
+        execvp("Xvfb", argv.data());
         _exit(127);
     }
     close(channel[1]);

@@ -7,6 +7,7 @@
 #include "platform/core/Result.h"
 
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace ondessa::e2e {
@@ -15,6 +16,7 @@ struct XvfbOptions {
     int width = 1024;
     int height = 768;
     int depth = 24;
+    std::vector<std::string> extraArguments; // e.g. "-extension", "MIT-SHM"
 };
 
 class XvfbServer {

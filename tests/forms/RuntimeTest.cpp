@@ -1,6 +1,8 @@
 // The forms runtime's own rules: unhandled errors, pacing, and timers.
 
+#include "platform/backend/DisplayFailure.h"
 #include "platform/backends/headless/HeadlessBackend.h"
+#include "platform/core/ProgramName.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/Timer.h"
@@ -24,10 +26,28 @@ TEST_F(RuntimeTest, AnUnhandledErrorIsShownThenTheProgramEndsWithStatusOne)
         title = display.window(display.lastWindow())->description.title;
         display.queueEvent(platform::KeyEvent { display.lastWindow(), platform::kKeyReturn, true, 0 });
     });
+    platform::setProgramName("someprogram");
     const int status = runtime.run([] { throw RuntimeError::overflow(); });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(title, "vantor1");
+    EXPECT_EQ(title, "someprogram") << "the box is titled with the program's name";
     EXPECT_TRUE(backend.window(backend.lastWindow())->destroyed);
+}
+
+TEST(RuntimeDisplayTest, TheDisplayOpensOnlyWhenNeededAndItsFailureEndsWithStatusOne)
+{
+    int opened = 0;
+    platform::HeadlessBackend backend;
+    {
+        Runtime runtime([&]() -> platform::Backend& { ++opened; return backend; }, "/p");
+        EXPECT_EQ(runtime.run([] { }), 0);
+    }
+    EXPECT_EQ(opened, 0) << "a program that opens no window opened the display";
+
+    Runtime failing([]() -> platform::Backend& { throw platform::DisplayFailure("no display here"); }, "/s");
+    testing::internal::CaptureStderr();
+    const int status = failing.run([] { (void)Runtime::current().previousInstance(); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no display here\n");
+    EXPECT_EQ(status, 1);
 }
 
 TEST_F(RuntimeTest, DoEventsWaitsForARefreshOnlyAfterPresentingSomething)

@@ -1,4 +1,5 @@
 #include "platform/linux/DesktopOpener.h"
+#include "platform/core/ProgramName.h"
 #include "tests/linux/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -157,13 +158,17 @@ TEST_F(DesktopOpenerTest, RefusesWhatItCannotOpen)
     EXPECT_FALSE(fs::exists(recordPath())); // the opener never ran
 }
 
-TEST_F(DesktopOpenerTest, NoOpenerOnPathIsFileNotFound)
+TEST_F(DesktopOpenerTest, NoOpenerOnPathIsFileNotFoundAndSaidOnStderr)
 {
+    ondessa::platform::setProgramName("someprogram");
     const fs::path empty = m_directory.path() / "work";
     for (const std::string& path : { std::string(), empty.string() }) {
         setPath(path.c_str());
+        testing::internal::CaptureStderr();
         EXPECT_EQ(m_opener.open("Open", "http://example.com", "", empty.string(), 1), DesktopOpener::kFileNotFound)
             << "PATH=" << path;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "someprogram: cannot open http://example.com: xdg-open is not installed\n");
     }
 }
 

@@ -91,6 +91,47 @@ TEST(SaverBounce, On4KThePositionsStayWithinTheScreenForALongRun)
     EXPECT_GT(highestX, 32767) << "positions beyond 16 bits are reached and handled";
 }
 
+TEST(SaverScreenChange, AfterTheScreenShrinksTheWindowCoversItAndThePictureBouncesWithinIt)
+{
+    ProgramHarness program("/S", { .screen = { 800, 600 } });
+    std::int32_t highestXAfter = 0;
+    program.backend.atPass(ProgramHarness::firstPassOfStep(20), [](platform::HeadlessBackend& display) {
+        display.changeScreen({ 640, 480 }, 96);
+    });
+    program.backend.onEveryPass([&](platform::HeadlessBackend& display) {
+        if (display.passes() > ProgramHarness::firstPassOfStep(21))
+            highestXAfter = std::max(highestXAfter, SaverTestAccess::state(program.saver()).picX);
+    });
+    program.clickDuring(400);
+    EXPECT_EQ(program.run(), 0);
+    const auto* window = program.backend.window(program.saver().hWnd());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->description.bounds, (graphics::Rect { 0, 0, 640, 480 }));
+    EXPECT_EQ(highestXAfter, 6435) << "the first multiple of 45 not below 9600 - 3200";
+}
+
+TEST(SaverScreenChange, ANewResolutionChangesTheMouseThresholdFromTheNextEvent)
+{
+    ProgramHarness program("/S", { .screen = { 800, 600 } });
+    const platform::WindowHandle window = 1;
+    std::int32_t rememberedX = 0;
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2), [&](platform::HeadlessBackend& display) {
+        display.changeScreen({ 800, 600 }, 192); // 7.5 twips a pixel: the limit is 15 twips
+        display.queueEvent(platform::MouseMoveEvent { window, { 100, 100 } });
+    });
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2) + 1, [&](platform::HeadlessBackend& display) {
+        rememberedX = SaverTestAccess::state(program.saver()).lastX;
+        display.queueEvent(platform::MouseMoveEvent { window, { 102, 102 } });
+    });
+    program.backend.atPass(ProgramHarness::firstPassOfStep(3), [&](platform::HeadlessBackend& display) {
+        EXPECT_EQ(SaverTestAccess::state(program.saver()).stopRequested, 0) << "two pixels ended it";
+        display.queueEvent(platform::MouseMoveEvent { window, { 105, 102 } });
+    });
+    EXPECT_EQ(program.run(), 0);
+    EXPECT_EQ(rememberedX, 750) << "positions are measured in the new twips";
+    EXPECT_EQ(program.backend.passes(), ProgramHarness::firstPassOfStep(4) - 1) << "three pixels did not end it";
+}
+
 TEST(SaverStop, AClickMidStepFinishesThatStepAndPaintsNoMoreFrames)
 {
     ProgramHarness program;

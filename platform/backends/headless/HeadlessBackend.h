@@ -41,6 +41,13 @@ public:
     void advanceClock(Clock::duration by) { m_now += by; }
     MemoryRegistry& memoryRegistry() { return m_registry; }
     void setOpenResult(int result) { m_openResult = result; }
+    // The screen changes size or resolution, as a monitor reconfigured; the program hears of it.
+    void changeScreen(graphics::Size screen, float dotsPerInch)
+    {
+        m_options.screen = screen;
+        m_options.dotsPerInch = dotsPerInch;
+        queueEvent(DisplayChangedEvent {});
+    }
 
     // Records
     struct WindowRecord {

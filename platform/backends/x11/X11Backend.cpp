@@ -1,13 +1,16 @@
 #include "platform/backends/x11/X11Backend.h"
 
 #include "platform/backends/x11/X11ErrorTrap.h"
+#include "platform/core/ProgramName.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xresource.h>
 
 #include <bit>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace ondessa::platform::x11 {
 
@@ -37,19 +40,18 @@ Result<std::unique_ptr<X11Backend>> X11Backend::open(const char* displayName)
     if (!display) {
         const std::string label = displayLabel(displayName);
         if (label.empty())
-            return Error { "vantor1: no display to open: DISPLAY is not set" };
-        return Error { "vantor1: cannot open display '" + label + "'" };
+            return Error { programName() + ": no display to open: DISPLAY is not set" };
+        return Error { programName() + ": cannot open display '" + label + "'" };
     }
     std::unique_ptr<X11Backend> backend(new X11Backend(display));
     std::string error;
     if (!backend->initialize(error))
-        return Error { "vantor1: " + error };
+        return Error { programName() + ": " + error };
     return backend;
 }
 
 X11Backend::X11Backend(Display* display)
     : m_display(display)
-    , m_instanceLock(linuxos::InstanceLock::Scope { DisplayString(display) }) // one saver per display
 {
 }
 
@@ -90,9 +92,12 @@ bool X11Backend::initialize(std::string& error)
     const bool rgbMasks = m_visual->red_mask == 0xFF0000 && m_visual->green_mask == 0xFF00 && m_visual->blue_mask == 0xFF;
     m_layout = (rgbMasks && bitsPerPixel == 32) ? PixelLayout::Direct : PixelLayout::Converted;
 
+    // Asked for by name first: Xlib warns on stderr when a server lacks an extension it is used on.
     int major = 0, minor = 0;
+    int opcode = 0, firstEvent = 0, firstError = 0;
     Bool sharedPixmaps = False;
-    if (isLocalConnection(m_display) && XShmQueryVersion(m_display, &major, &minor, &sharedPixmaps)
+    if (isLocalConnection(m_display) && XQueryExtension(m_display, "MIT-SHM", &opcode, &firstEvent, &firstError)
+        && XShmQueryVersion(m_display, &major, &minor, &sharedPixmaps)
         && ImageByteOrder(m_display) == m_clientByteOrder) {
         m_sharedMemoryAvailable = true; // confirmed by the first attach, which fails on a remote server
         m_shmCompletionType = XShmGetEventBase(m_display) + ShmCompletion;
@@ -103,6 +108,9 @@ bool X11Backend::initialize(std::string& error)
     XkbSetDetectableAutoRepeat(m_display, True, &detectable);
 
     internAtoms();
+    m_screenSize = { DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen) };
+    m_dotsPerInch = readResourceDotsPerInch();
+    XSelectInput(m_display, m_root, StructureNotifyMask | PropertyChangeMask);
     return true;
 }
 
@@ -111,54 +119,85 @@ void X11Backend::internAtoms()
     const char* names[] = { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS", "_NET_WM_STATE",
         "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MODAL",
         "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
-        "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_ICON", "_NET_WM_PID" };
+        "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_ICON", "_NET_WM_PID", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK" };
     constexpr int count = int(sizeof names / sizeof names[0]);
     Atom atoms[count] = {};
     XInternAtoms(m_display, const_cast<char**>(names), count, False, atoms);
     m_atoms = { atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8], atoms[9],
-        atoms[10], atoms[11], atoms[12], atoms[13], atoms[14] };
+        atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15], atoms[16] };
 }
 
 X11Backend::~X11Backend()
 {
     if (!m_display)
         return;
+    std::vector<::Window> windows;
     for (auto& [handle, state] : m_windows) {
         releaseInput(state);
         destroySharedImage(state);
-        XDestroyWindow(m_display, state.xWindow);
+        if (!state.destroyedByOthers)
+            XDestroyWindow(m_display, state.xWindow);
+        windows.push_back(state.xWindow);
     }
     m_windows.clear();
     if (m_gc)
         XFreeGC(m_display, m_gc);
+    if (m_instanceWindow)
+        XDestroyWindow(m_display, m_instanceWindow);
     if (m_blankCursor)
         XFreeCursor(m_display, m_blankCursor);
     if (m_ownsColormap)
         XFreeColormap(m_display, m_colormap);
     m_sharedSurfaces->display = nullptr; // the server lets go of every segment as we disconnect
     XCloseDisplay(m_display);
+    for (const ::Window window : windows) // after the last errors of their requests came in
+        X11ErrorTrap::disownWindow(window);
 }
 
 ScreenMetrics X11Backend::screenMetrics() const
 {
-    ScreenMetrics metrics;
-    metrics.pixels = { DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen) };
-    const float dotsPerInch = readResourceDotsPerInch();
-    metrics.dotsPerInchX = dotsPerInch;
-    metrics.dotsPerInchY = dotsPerInch;
-    return metrics;
+    return { m_screenSize, m_dotsPerInch, m_dotsPerInch };
+}
+
+std::optional<Event> X11Backend::noteRootChange(const XEvent& event)
+{
+    if (event.type == ConfigureNotify) {
+        const graphics::Size size { event.xconfigure.width, event.xconfigure.height };
+        if (size.width == m_screenSize.width && size.height == m_screenSize.height)
+            return std::nullopt;
+        m_screenSize = size;
+        return DisplayChangedEvent {};
+    }
+    if (event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER) {
+        const float dotsPerInch = readResourceDotsPerInch();
+        if (dotsPerInch == m_dotsPerInch)
+            return std::nullopt;
+        m_dotsPerInch = dotsPerInch;
+        return DisplayChangedEvent {};
+    }
+    return std::nullopt;
 }
 
 float X11Backend::readResourceDotsPerInch() const
 {
-    // Desktops publish their font scaling as Xft.dpi in the root window's resources.
+    // Desktops publish their font scaling as Xft.dpi in the root window's resources. Read from
+    // the server each time: Xlib's copy is the one from when we connected.
     constexpr float kDefault = 96.0f;
-    const char* resources = XResourceManagerString(m_display);
-    if (!resources)
+    Atom propertyType = None;
+    int format = 0;
+    unsigned long length = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(m_display, m_root, XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING, &propertyType, &format, &length,
+            &remaining, &data)
+            != Success
+        || !data) {
         return kDefault;
+    }
+    const std::string resources(reinterpret_cast<const char*>(data), length);
+    XFree(data);
     static const bool initialized = (XrmInitialize(), true);
     (void)initialized;
-    XrmDatabase database = XrmGetStringDatabase(resources);
+    XrmDatabase database = XrmGetStringDatabase(resources.c_str());
     if (!database)
         return kDefault;
     float result = kDefault;
@@ -183,11 +222,6 @@ TimePoint X11Backend::now() const
     timespec coarse {};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);
     return TimePoint(std::chrono::seconds(coarse.tv_sec) + std::chrono::nanoseconds(coarse.tv_nsec));
-}
-
-bool X11Backend::claimInstance()
-{
-    return m_instanceLock.claim();
 }
 
 TextRenderer& X11Backend::textRenderer()

@@ -5,12 +5,12 @@
 // memory with us, else through XPutImage. Time runs on a steady 60 Hz frame clock.
 //
 // Implementation files, one per concern: X11Backend.cpp (connection, metrics, time),
-// X11Window.cpp, X11Events.cpp, X11Present.cpp, X11Capture.cpp, X11Cursor.cpp.
+// X11Window.cpp, X11Events.cpp, X11Present.cpp, X11Capture.cpp, X11Cursor.cpp,
+// X11Instance.cpp (one instance per display), X11Focus.cpp (keyboard focus of new windows).
 
 #include "platform/backend/Backend.h"
 #include "platform/core/Result.h"
 #include "platform/linux/DesktopOpener.h"
-#include "platform/linux/InstanceLock.h"
 #include "platform/linux/NetworkRegistryView.h"
 #include "platform/text/FreeTypeTextRenderer.h"
 
@@ -100,6 +100,9 @@ private:
         graphics::Rect bounds;
         bool shown = false;
         bool grabbing = false;
+        bool destroyedByOthers = false;
+        unsigned long shownSerial = 0; // orders the shown windows, latest highest
+        WindowHandle owner = kNoWindow; // a message box's dialog
         std::unique_ptr<SharedImage> shared; // sized to the window; null until first present
     };
 
@@ -107,16 +110,24 @@ private:
     bool initialize(std::string& error);
     void internAtoms();
     float readResourceDotsPerInch() const;
+    // The root window's size and resources change while we run (RandR, xrdb): follow them.
+    std::optional<Event> noteRootChange(const XEvent& event);
 
     WindowState* findWindow(WindowHandle window);
     const WindowState* findWindow(WindowHandle window) const;
     WindowHandle handleOf(::Window xWindow) const;
     void applyWindowProperties(const WindowState& state, const WindowDescription& description);
     void applySizeHints(const WindowState& state);
+    // Takes both grabs for the full-screen window, or throws DisplayFailure.
     void grabInput(WindowState& state);
+    // Both grabs on `window`, or neither.
+    bool holdInputOn(::Window window);
     void releaseInput(WindowState& state);
 
     std::optional<Event> translate(const XEvent& event);
+    // The full-screen window stays on top, mapped and holding the input whatever other
+    // clients do to it.
+    void keepFullScreen(WindowHandle handle, const XEvent& event);
     bool readSocket(int timeoutMicroseconds);
 
     bool createSharedImage(WindowState& state, int width, int height);
@@ -130,11 +141,19 @@ private:
     void waitForPuts(const std::function<bool()>& stillPending);
     GC graphicsContext(::Window window);
 
+    void refuseSelectionRequest(const XSelectionRequestEvent& request);
+
+    bool windowManagerRunning();
+    void requestFocus(WindowHandle handle);
+    WindowHandle topmostDialog(WindowHandle except = kNoWindow) const;
+
     ::Cursor blankCursor();
     void applyCursor(const WindowState& state);
 
     Display* m_display = nullptr;
     int m_screen = 0;
+    graphics::Size m_screenSize;
+    float m_dotsPerInch = 96;
     ::Window m_root = 0;
     Visual* m_visual = nullptr;
     int m_depth = 0;
@@ -151,17 +170,23 @@ private:
     struct Atoms {
         Atom wmProtocols = 0, wmDeleteWindow = 0, motifHints = 0, netWmState = 0, netWmStateSkipTaskbar = 0,
              netWmStateSkipPager = 0, netWmStateAbove = 0, netWmStateModal = 0, netWmName = 0, utf8String = 0,
-             netWmWindowType = 0, netWmWindowTypeDialog = 0, netWmWindowTypeNormal = 0, netWmIcon = 0, netWmPid = 0;
+             netWmWindowType = 0, netWmWindowTypeDialog = 0, netWmWindowTypeNormal = 0, netWmIcon = 0, netWmPid = 0,
+             netActiveWindow = 0, netSupportingWmCheck = 0;
     } m_atoms;
 
     std::unordered_map<WindowHandle, WindowState> m_windows;
     WindowHandle m_nextHandle = 1;
+    unsigned long m_shownSerial = 0;
+
+    static constexpr int kInstanceSlots = 16;
+    ::Window m_instanceWindow = 0;
+    bool m_instanceClaimed = false;
+    bool m_anotherInstanceRunning = false;
 
     ::Cursor m_blankCursor = 0;
     bool m_cursorVisible = true;
 
     // The operating-system services every Linux backend shares.
-    linuxos::InstanceLock m_instanceLock;
     linuxos::NetworkRegistryView m_registry;
     linuxos::DesktopOpener m_opener;
     text::FreeTypeTextRenderer m_text;

@@ -1,8 +1,11 @@
 #include "platform/backends/x11/X11ErrorTrap.h"
 
+#include "platform/core/ProgramName.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace ondessa::platform::x11 {
 
@@ -11,6 +14,12 @@ namespace {
 int g_firstErrorCode = Success;
 int g_trapDepth = 0;
 
+std::unordered_set<XID>& ownWindows()
+{
+    static std::unordered_set<XID> windows;
+    return windows;
+}
+
 int onProtocolError(Display* display, XErrorEvent* event)
 {
     if (g_trapDepth > 0) {
@@ -18,17 +27,20 @@ int onProtocolError(Display* display, XErrorEvent* event)
             g_firstErrorCode = event->error_code;
         return 0;
     }
+    const bool toDestroyedWindow = event->error_code == BadWindow || event->error_code == BadDrawable;
+    if (toDestroyedWindow && ownWindows().contains(event->resourceid))
+        return 0;
     // Unexpected but recoverable: say so once per error and carry on.
     char text[128] = {};
     XGetErrorText(display, event->error_code, text, sizeof text);
-    std::fprintf(stderr, "vantor1: X error %s (request %d.%d)\n", text, int(event->request_code), int(event->minor_code));
+    std::fprintf(stderr, "%s: X error %s (request %d.%d)\n", programName().c_str(), text, int(event->request_code), int(event->minor_code));
     return 0;
 }
 
 int onConnectionLost(Display*)
 {
     // The server drops our grabs itself; nothing left to release.
-    std::fputs("vantor1: lost the connection to the display\n", stderr);
+    std::fprintf(stderr, "%s: lost the connection to the display\n", programName().c_str());
     std::fflush(nullptr);
     _exit(1);
 }
@@ -43,6 +55,16 @@ void X11ErrorTrap::installHandlers()
         return true;
     }();
     (void)installed;
+}
+
+void X11ErrorTrap::ownWindow(XID window)
+{
+    ownWindows().insert(window);
+}
+
+void X11ErrorTrap::disownWindow(XID window)
+{
+    ownWindows().erase(window);
 }
 
 X11ErrorTrap::X11ErrorTrap(Display* display)

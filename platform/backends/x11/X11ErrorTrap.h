@@ -12,6 +12,11 @@ class X11ErrorTrap {
 public:
     // Installs the handlers; idempotent.
     static void installHandlers();
+    // Windows of ours from creation until we destroy them. Another client may destroy one
+    // first; requests already on their way to it then fail, and those errors are expected:
+    // the program ends as soon as it reads the destruction.
+    static void ownWindow(XID window);
+    static void disownWindow(XID window);
 
     // Collects errors from here on, until `finish`.
     explicit X11ErrorTrap(Display* display);

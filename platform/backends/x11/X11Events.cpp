@@ -91,6 +91,9 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
         return std::nullopt;
     }
 
+    if (event.xany.window == m_root)
+        return noteRootChange(event);
+
     switch (event.type) {
     case MotionNotify: {
         const WindowHandle window = handleOf(event.xmotion.window);
@@ -135,6 +138,22 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
         return ExposeEvent { window,
             { event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height } };
     }
+    case MapNotify:
+        requestFocus(handleOf(event.xmap.window));
+        return std::nullopt;
+    case VisibilityNotify:
+    case UnmapNotify:
+        keepFullScreen(handleOf(event.xany.window), event);
+        return std::nullopt;
+    case DestroyNotify: {
+        const WindowHandle window = handleOf(event.xdestroywindow.window);
+        WindowState* state = findWindow(window);
+        if (!state)
+            return std::nullopt;
+        state->destroyedByOthers = true;
+        state->grabbing = false; // the server let go of grabs on it
+        return WindowDestroyedEvent { window };
+    }
     case ConfigureNotify: {
         // A window manager may have overruled our size; the shared image follows the real one.
         if (WindowState* state = findWindow(handleOf(event.xconfigure.window))) {
@@ -143,6 +162,9 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
         }
         return std::nullopt;
     }
+    case SelectionRequest:
+        refuseSelectionRequest(event.xselectionrequest);
+        return std::nullopt;
     case MappingNotify: {
         XMappingEvent mapping = event.xmapping;
         XRefreshKeyboardMapping(&mapping);
@@ -158,6 +180,33 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
     default:
         return std::nullopt;
     }
+}
+
+void X11Backend::keepFullScreen(WindowHandle handle, const XEvent& event)
+{
+    WindowState* state = findWindow(handle);
+    if (!state || state->kind != WindowKind::FullScreen || !state->shown || state->destroyedByOthers)
+        return;
+    if (event.type == VisibilityNotify) {
+        // A window mapped or raised later (a notification) covers part of the saver.
+        if (event.xvisibility.state != VisibilityUnobscured)
+            XRaiseWindow(m_display, state->xWindow);
+        XFlush(m_display);
+        return;
+    }
+    // Destroying a window unmaps it first: once everything the server sent is here, a
+    // destruction shows in the queue, and the window is not ours to show again.
+    XSync(m_display, False);
+    XEvent destroyed;
+    if (XCheckTypedWindowEvent(m_display, state->xWindow, DestroyNotify, &destroyed)) {
+        XPutBackEvent(m_display, &destroyed);
+        return;
+    }
+    // Unmapped by another client: the server dropped our grabs with it. Show it again the way
+    // it was first shown, input first.
+    state->shown = false;
+    state->grabbing = false;
+    showWindow(handle);
 }
 
 bool X11Backend::readSocket(int timeoutMicroseconds)

@@ -1,8 +1,13 @@
 #include "platform/backends/x11/X11Backend.h"
 
+#include "platform/backend/DisplayFailure.h"
+#include "platform/backends/x11/X11ErrorTrap.h"
+#include "platform/core/ProgramName.h"
+
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -14,6 +19,7 @@ namespace {
 
 constexpr long kInputEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
     | PointerMotionMask | StructureNotifyMask;
+constexpr unsigned kPointerGrabEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
 bool isAscii(const std::string& text)
 {
@@ -54,7 +60,7 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
     state.kind = description.kind;
     state.bounds = description.bounds;
     if (state.kind == WindowKind::FullScreen && state.bounds.isEmpty())
-        state.bounds = { 0, 0, DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen) };
+        state.bounds = { 0, 0, m_screenSize.width, m_screenSize.height };
     state.bounds.width = std::clamp(state.bounds.width, 1, 32767);
     state.bounds.height = std::clamp(state.bounds.height, 1, 32767);
 
@@ -63,7 +69,7 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
     attributes.colormap = m_colormap;
-    attributes.event_mask = kInputEvents;
+    attributes.event_mask = kInputEvents | (state.kind == WindowKind::FullScreen ? VisibilityChangeMask : 0);
     attributes.override_redirect = state.kind == WindowKind::FullScreen ? True : False;
     attributes.cursor = m_cursorVisible ? None : blankCursor();
     const unsigned long mask = CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect | CWCursor;
@@ -72,7 +78,10 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
         unsigned(state.bounds.height), 0, m_depth, InputOutput, m_visual, mask, &attributes);
     if (!state.xWindow)
         return kNoWindow;
+    X11ErrorTrap::ownWindow(state.xWindow);
 
+    if (state.kind == WindowKind::MessageBox)
+        state.owner = topmostDialog();
     applyWindowProperties(state, description);
     const WindowHandle handle = m_nextHandle++;
     m_windows.emplace(handle, std::move(state));
@@ -89,10 +98,12 @@ void X11Backend::applyWindowProperties(const WindowState& state, const WindowDes
     XChangeProperty(m_display, window, m_atoms.netWmName, m_atoms.utf8String, 8, PropModeReplace, title, titleLength);
 
     XClassHint classHint {};
-    char instanceName[] = "vantor1";
-    char className[] = "Vantor1";
-    classHint.res_name = instanceName;
-    classHint.res_class = className;
+    std::string instanceName = programName();
+    std::string className = instanceName;
+    if (!className.empty())
+        className[0] = char(std::toupper(static_cast<unsigned char>(className[0])));
+    classHint.res_name = instanceName.data();
+    classHint.res_class = className.data();
     XSetClassHint(m_display, window, &classHint);
 
     const long pid = long(getpid());
@@ -129,6 +140,8 @@ void X11Backend::applyWindowProperties(const WindowState& state, const WindowDes
         netState.push_back(m_atoms.netWmStateSkipTaskbar);
         netState.push_back(m_atoms.netWmStateSkipPager);
     }
+    if (state.kind == WindowKind::MessageBox)
+        netState.push_back(m_atoms.netWmStateModal); // a click on its dialog leaves the focus with it
 
     if (state.kind == WindowKind::Dialog) {
         // flags = decorations given; decorations = none
@@ -139,10 +152,16 @@ void X11Backend::applyWindowProperties(const WindowState& state, const WindowDes
         XChangeProperty(m_display, window, m_atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(&type), 1);
     } else {
+        // A fixed-size box that belongs to the dialog it speaks for: it can be moved and
+        // closed, not resized or maximised.
+        const long motif[5] = { 1, 4 | 32, 0, 0, 0 }; // flags = functions given; functions = move, close
+        XChangeProperty(m_display, window, m_atoms.motifHints, m_atoms.motifHints, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(motif), 5);
         const Atom type = m_atoms.netWmWindowTypeDialog;
         XChangeProperty(m_display, window, m_atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(&type), 1);
-        XSetTransientForHint(m_display, window, m_root);
+        const WindowState* owner = findWindow(state.owner);
+        XSetTransientForHint(m_display, window, owner ? owner->xWindow : m_root);
     }
     XChangeProperty(m_display, window, m_atoms.netWmState, XA_ATOM, 32, PropModeReplace,
         reinterpret_cast<const unsigned char*>(netState.data()), int(netState.size()));
@@ -174,9 +193,13 @@ void X11Backend::destroyWindow(WindowHandle window)
         return;
     releaseInput(*state);
     destroySharedImage(*state);
-    XDestroyWindow(m_display, state->xWindow);
-    XFlush(m_display);
+    const WindowHandle focusNext = state->kind == WindowKind::MessageBox && state->shown ? state->owner : kNoWindow;
+    if (!state->destroyedByOthers)
+        XDestroyWindow(m_display, state->xWindow);
+    XSync(m_display, False); // errors of requests still on their way to it are expected, not reported
+    X11ErrorTrap::disownWindow(state->xWindow);
     m_windows.erase(window);
+    requestFocus(focusNext);
 }
 
 void X11Backend::setWindowBounds(WindowHandle window, graphics::Rect bounds)
@@ -197,11 +220,17 @@ void X11Backend::showWindow(WindowHandle window)
     WindowState* state = findWindow(window);
     if (!state || state->shown)
         return;
+    if (state->kind == WindowKind::FullScreen)
+        grabInput(*state); // before anything shows; throws when the input stays elsewhere
     state->shown = true;
+    state->shownSerial = ++m_shownSerial; // dialogs ask for the focus once mapped
     XMapRaised(m_display, state->xWindow);
     if (state->kind == WindowKind::FullScreen) {
         XSync(m_display, False); // override-redirect: viewable once the server has mapped it
-        grabInput(*state);
+        if (!holdInputOn(state->xWindow)) {
+            hideWindow(window);
+            throw DisplayFailure(programName() + ": the saver window was taken away as it opened");
+        }
     }
     XFlush(m_display);
 }
@@ -217,32 +246,56 @@ void X11Backend::hideWindow(WindowHandle window)
         XUnmapWindow(m_display, state->xWindow);
     else
         XWithdrawWindow(m_display, state->xWindow, m_screen);
+    if (state->kind == WindowKind::MessageBox)
+        requestFocus(state->owner); // back to the dialog it spoke for
     XFlush(m_display);
+}
+
+bool X11Backend::holdInputOn(::Window window)
+{
+    const bool keyboard = XGrabKeyboard(m_display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    const bool pointer = XGrabPointer(m_display, window, False, kPointerGrabEvents, GrabModeAsync, GrabModeAsync, None,
+                             m_cursorVisible ? None : blankCursor(), CurrentTime)
+        == GrabSuccess;
+    if (keyboard && pointer)
+        return true;
+    if (keyboard)
+        XUngrabKeyboard(m_display, CurrentTime);
+    if (pointer)
+        XUngrabPointer(m_display, CurrentTime);
+    XFlush(m_display);
+    return false;
 }
 
 void X11Backend::grabInput(WindowState& state)
 {
-    // Another client (a menu, a drag) may hold a grab for a moment: keep trying for about a second.
-    constexpr int kAttempts = 100;
-    constexpr auto kInterval = std::chrono::milliseconds(10);
-    bool keyboard = false;
-    bool pointer = false;
-    for (int attempt = 0; attempt < kAttempts && !(keyboard && pointer); ++attempt) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(kInterval);
-        if (!keyboard)
-            keyboard = XGrabKeyboard(m_display, state.xWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-        if (!pointer)
-            pointer = XGrabPointer(m_display, state.xWindow, False,
-                          ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
-                          m_cursorVisible ? None : blankCursor(), CurrentTime)
+    // Another client (an open menu, a virtual-machine or remote-desktop viewer) may hold a grab.
+    // Wait a few seconds for it, holding nothing meanwhile, so the user's keys still go where
+    // they went. Both grabs are taken on the root window, which is always viewable, and move
+    // to the saver window once it is mapped.
+    constexpr auto kPatience = std::chrono::seconds(3);
+    constexpr auto kInterval = std::chrono::milliseconds(20);
+    const TimePoint giveUp = Clock::now() + kPatience;
+    while (!holdInputOn(m_root)) {
+        if (Clock::now() >= giveUp) {
+            const bool keyboardFree = XGrabKeyboard(m_display, m_root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+            if (keyboardFree)
+                XUngrabKeyboard(m_display, CurrentTime);
+            const bool pointerFree = XGrabPointer(m_display, m_root, False, kPointerGrabEvents, GrabModeAsync,
+                                         GrabModeAsync, None, None, CurrentTime)
                 == GrabSuccess;
+            if (pointerFree)
+                XUngrabPointer(m_display, CurrentTime);
+            XFlush(m_display);
+            const std::string held = !keyboardFree && !pointerFree ? "the keyboard and the pointer"
+                : !keyboardFree                                    ? "the keyboard"
+                                                                   : "the pointer";
+            throw DisplayFailure(programName() + ": the saver cannot start: another program holds " + held
+                + " (an open menu, or a virtual-machine or remote-desktop viewer)");
+        }
+        std::this_thread::sleep_for(kInterval);
     }
-    state.grabbing = keyboard || pointer;
-    if (!keyboard)
-        std::fputs("vantor1: could not grab the keyboard\n", stderr);
-    if (!pointer)
-        std::fputs("vantor1: could not grab the pointer\n", stderr);
+    state.grabbing = true;
 }
 
 void X11Backend::releaseInput(WindowState& state)

@@ -2,8 +2,7 @@
 // it opens and what it looks like, what ends it, that covering it repaints the same picture, and
 // what the web-site button does with and without a connection.
 //
-// There is no window manager on the test server, so the test gives windows the keyboard focus
-// itself, as one would when it maps them.
+// The test server has no window manager unless a test starts openbox on it.
 
 // GoogleTest and the program's own headers before Xlib: Xlib's macros (None, Bool, True, ...)
 // would break their declarations.
@@ -110,6 +109,23 @@ protected:
     void TearDown() override
     {
         m_program.reset(); // kills a dialog a failed check left open, before its display goes
+        m_windowManager.reset();
+    }
+
+    // Openbox, as Debian ships it, managing the test server until the test ends.
+    void startWindowManager()
+    {
+        auto started = ProgramProcess::start({ "/usr/bin/openbox", { "--sm-disable" }, m_server->displayName(), "/dev/null" });
+        ASSERT_TRUE(started) << started.error().message;
+        m_windowManager.emplace(std::move(started).value());
+        const unsigned long root = DefaultRootWindow(desktop().display());
+        ASSERT_TRUE(waitUntil([&] { return !desktop().longProperty(root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 10000ms))
+            << "openbox did not start";
+    }
+
+    bool waitForFocusOn(unsigned long window)
+    {
+        return waitUntil([&] { return desktop().focusedWindow() == window; }, 3000ms);
     }
 
     TestDesktop& desktop() { return *m_desktop; }
@@ -162,7 +178,12 @@ protected:
     void clickAt(int x, int y)
     {
         driver().moveTo(x, y);
-        driver().click(1);
+        // As a hand clicks: a window manager that handles the press first (openbox focuses
+        // and raises) still finds the pointer there when the release comes.
+        driver().button(1, true);
+        std::this_thread::sleep_for(50ms);
+        driver().button(1, false);
+        std::this_thread::sleep_for(50ms);
         driver().moveTo(1000, 740);
     }
     void clickInDialog(const Box& control) { clickAt(kDialog.x + control.centreX(), kDialog.y + control.centreY()); }
@@ -191,6 +212,7 @@ protected:
     std::optional<TestDesktop> m_desktop;
     std::optional<XTestDriver> m_driver;
     std::optional<ProgramProcess> m_program;
+    std::optional<ProgramProcess> m_windowManager;
     WindowInfo m_dialog;
 };
 
@@ -366,8 +388,26 @@ TEST_F(DialogProgramTest, CoveringAndUncoveringRepaintsTheSamePixels)
     expectDialogStays();
 }
 
+// The dialog takes the keyboard focus itself: without a window manager keys would follow the
+// pointer, which is elsewhere, and openbox does not focus windows kept off the taskbar.
+class DialogKeyboardFocusTest : public DialogProgramTest, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(DialogKeyboardFocusTest, TheDialogOpensWithTheFocusSoEnterPressesOk)
+{
+    if (GetParam())
+        startWindowManager();
+    openDialog();
+    ASSERT_TRUE(waitForFocusOn(dialog().id)) << "focus on " << desktop().focusedWindow();
+    ASSERT_TRUE(driver().key("Return"));
+    expectEndsWithStatusZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, DialogKeyboardFocusTest, ::testing::Values(false, true),
+    [](const auto& testCase) { return std::string(testCase.param ? "UnderOpenbox" : "WithoutWindowManager"); });
+
 struct BoxClosing {
     const char* key; // empty: a click on the box's OK button
+    bool windowManager;
     const char* name;
 };
 void PrintTo(const BoxClosing& closing, std::ostream* out) { *out << closing.name; }
@@ -384,12 +424,24 @@ TEST_P(DialogOfflineTest, WithoutADefaultRouteTheWebSiteButtonShowsAMessageAndTh
     if (geteuid() != 0 || std::system((unshare + " -n true >/dev/null 2>&1").c_str()) != 0)
         GTEST_SKIP() << "cannot create a network namespace here ('unshare -n' needs root)";
 
+    if (GetParam().windowManager)
+        startWindowManager();
     openDialog({}, { unshare, "-n" });
+    ASSERT_TRUE(waitForFocusOn(dialog().id)) << "focus on " << desktop().focusedWindow();
     clickInDialog(kWebSiteButton);
     const auto box = driver().waitForWindow(kMessageName, 5000ms);
     ASSERT_TRUE(box) << box.error().message;
     EXPECT_FALSE(box.value().overrideRedirect) << "the message box should be a managed window";
     expectDialogStays();
+    // A fixed-size dialog window that belongs to the settings dialog, and has the focus.
+    EXPECT_EQ(desktop().longProperty(box.value().id, "WM_TRANSIENT_FOR"), std::vector<long> { long(dialog().id) });
+    EXPECT_EQ(desktop().atomProperty(box.value().id, "_NET_WM_WINDOW_TYPE"),
+        std::vector<std::string> { "_NET_WM_WINDOW_TYPE_DIALOG" });
+    const std::vector<long> sizeHints = desktop().longProperty(box.value().id, "WM_NORMAL_HINTS");
+    ASSERT_GE(sizeHints.size(), 9u);
+    EXPECT_EQ(sizeHints[5], sizeHints[7]) << "minimum and maximum width differ";
+    EXPECT_EQ(sizeHints[6], sizeHints[8]) << "minimum and maximum height differ";
+    EXPECT_TRUE(waitForFocusOn(box.value().id)) << "focus on " << desktop().focusedWindow();
 
     // While the message is open the dialog takes no clicks.
     const Box messageBox { box.value().x, box.value().y, box.value().width, box.value().height };
@@ -401,7 +453,6 @@ TEST_P(DialogOfflineTest, WithoutADefaultRouteTheWebSiteButtonShowsAMessageAndTh
     }
 
     if (*GetParam().key) {
-        desktop().focus(box.value().id);
         ASSERT_TRUE(driver().key(GetParam().key));
     } else {
         // The box's one button sits centred at its bottom.
@@ -410,12 +461,17 @@ TEST_P(DialogOfflineTest, WithoutADefaultRouteTheWebSiteButtonShowsAMessageAndTh
     EXPECT_TRUE(driver().waitForWindowGone(kMessageName, 3000ms)) << "the message box is still shown";
     expectDialogStays();
 
-    clickInDialog(kOkButton);
+    // The focus is back on the dialog, on the web-site button that was clicked: Tab moves it to OK.
+    ASSERT_TRUE(waitForFocusOn(dialog().id)) << "focus on " << desktop().focusedWindow();
+    ASSERT_TRUE(driver().key("Tab"));
+    ASSERT_TRUE(driver().key("Return"));
     expectEndsWithStatusZero();
 }
 
 INSTANTIATE_TEST_SUITE_P(Closing, DialogOfflineTest,
-    ::testing::Values(BoxClosing { "Return", "Enter" }, BoxClosing { "space", "Space" }, BoxClosing { "", "ClickOnOk" }),
+    ::testing::Values(BoxClosing { "Return", false, "Enter" }, BoxClosing { "space", false, "Space" },
+        BoxClosing { "", false, "ClickOnOk" }, BoxClosing { "Return", true, "EnterUnderOpenbox" },
+        BoxClosing { "", true, "ClickOnOkUnderOpenbox" }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 class DialogOnlineTest : public DialogProgramTest {

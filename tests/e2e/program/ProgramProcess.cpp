@@ -37,9 +37,15 @@ Result<ProgramProcess> ProgramProcess::start(const ProgramLaunch& launch)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> given = launch.environment;
-    given.push_back("DISPLAY=" + launch.displayName);
+    if (!launch.displayName.empty())
+        given.push_back("DISPLAY=" + launch.displayName);
+    std::vector<std::string> dropped = launch.unset;
+    dropped.push_back("XAUTHORITY");
+    dropped.push_back("DISPLAY");
     const auto replaced = [&](std::string_view entry) {
-        if (entry.starts_with("XAUTHORITY="))
+        if (std::any_of(dropped.begin(), dropped.end(), [&](const std::string& name) {
+                return entry.starts_with(name) && entry.size() > name.size() && entry[name.size()] == '=';
+            }))
             return true;
         return std::any_of(given.begin(), given.end(), [&](const std::string& mine) {
             const std::size_t equals = mine.find('=');
@@ -77,6 +83,8 @@ Result<ProgramProcess> ProgramProcess::start(const ProgramLaunch& launch)
             _exit(127);
         if (errorFile >= 0)
             dup2(errorFile, STDERR_FILENO);
+        if (launch.closeErrorOutput)
+            close(STDERR_FILENO);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -17,9 +17,11 @@ namespace ondessa::e2e {
 struct ProgramLaunch {
     std::string executable;
     std::vector<std::string> arguments;
-    std::string displayName; // the child's DISPLAY
+    std::string displayName; // the child's DISPLAY; empty: DISPLAY unset
     std::string errorPath; // where its stderr goes; empty keeps ours
     std::vector<std::string> environment; // NAME=value entries that add to or replace ours
+    std::vector<std::string> unset; // names of variables the child does not get
+    bool closeErrorOutput = false; // starts it with stderr closed, as `2>&-` does
 };
 
 class ProgramProcess {

@@ -38,9 +38,11 @@ constexpr int kFarY[] = { 20, 740 };
 
 class SaverProgramTest : public ::testing::Test {
 protected:
+    virtual XvfbOptions serverOptions() const { return { kScreenWidth, kScreenHeight, 24 }; }
+
     void SetUp() override
     {
-        auto server = XvfbServer::start({ kScreenWidth, kScreenHeight, 24 });
+        auto server = XvfbServer::start(serverOptions());
         ASSERT_TRUE(server) << server.error().message;
         m_server.emplace(std::move(server).value());
         auto opened = TestDesktop::open(display());
@@ -57,6 +59,8 @@ protected:
     void TearDown() override
     {
         m_program.reset(); // kills a saver a failed check left running, before its display goes
+        if (!m_errorPath.empty())
+            std::filesystem::remove(m_errorPath);
     }
 
     const std::string& display() const { return m_server->displayName(); }
@@ -66,7 +70,12 @@ protected:
 
     ProgramProcess startProgram(const std::vector<std::string>& arguments)
     {
-        auto started = ProgramProcess::start({ kProgram, arguments, display(), {} });
+        return launchProgram({ kProgram, arguments, display() });
+    }
+
+    ProgramProcess launchProgram(const ProgramLaunch& launch)
+    {
+        auto started = ProgramProcess::start(launch);
         if (!started) {
             ADD_FAILURE() << started.error().message;
             std::abort();
@@ -75,9 +84,11 @@ protected:
     }
 
     // Starts the saver and returns once its window covers the screen with the tinted desktop.
-    void startSaver(const std::string& saverSwitch)
+    void startSaver(const std::string& saverSwitch) { startSaver({ kProgram, { saverSwitch }, display() }); }
+
+    void startSaver(const ProgramLaunch& launch)
     {
-        m_program.emplace(startProgram({ saverSwitch }));
+        m_program.emplace(launchProgram(launch));
         const auto window = driver().waitForFullScreen(5000ms);
         ASSERT_TRUE(window) << window.error().message;
         EXPECT_EQ(window.value().name, "Velora Screen Saver");
@@ -127,6 +138,24 @@ protected:
         EXPECT_EQ(pixel(kFarX[0], kFarY[0]), kWhite);
     }
 
+    // A fresh file for a child's stderr, removed with the test.
+    std::string errorPath()
+    {
+        m_errorPath = std::filesystem::temp_directory_path() / ("vantor1-test-stderr-" + std::to_string(getpid()));
+        std::filesystem::remove(m_errorPath);
+        return m_errorPath;
+    }
+
+    std::vector<std::string> errorLines()
+    {
+        std::ifstream errors(m_errorPath);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(errors, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    std::string m_errorPath;
     std::optional<XvfbServer> m_server;
     std::optional<TestDesktop> m_desktop;
     std::optional<XTestDriver> m_driver;
@@ -265,13 +294,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, SaverKeyTest, ::testing::Values("a", "Escape", "R
 TEST_F(SaverProgramTest, ASecondSaverEndsAtOnceAndTheFirstKeepsRunning)
 {
     startSaver("/S");
-    const int windowsBefore = desktop().windowsCreatedByOthers();
+    const int windowsBefore = desktop().windowsShownByOthers();
 
     ProgramProcess second = startProgram({ "/S" });
     const std::optional<int> status = second.waitForExit(3000ms);
     ASSERT_TRUE(status.has_value()) << "the second saver is still running";
     EXPECT_EQ(*status, 0);
-    EXPECT_EQ(desktop().windowsCreatedByOthers(), windowsBefore) << "the second saver opened a window";
+    EXPECT_EQ(desktop().windowsShownByOthers(), windowsBefore) << "the second saver opened a window";
 
     expectStillRunning();
     EXPECT_TRUE(driver().keyboardGrabbed());
@@ -279,6 +308,198 @@ TEST_F(SaverProgramTest, ASecondSaverEndsAtOnceAndTheFirstKeepsRunning)
     expectSaverEndsWithStatusZero();
     expectEndedCleanly();
 }
+
+// Display names that reach the same display, and a second start in another environment: the
+// file places an earlier version used are planted with directories, which must change nothing.
+struct InstanceVariant {
+    const char* first; // display name patterns, N standing for the display's number
+    const char* second;
+    bool secondWithoutRuntimeDirectory;
+    bool plantOldLockPaths;
+    const char* name;
+};
+
+class SaverInstanceTest : public SaverProgramTest, public ::testing::WithParamInterface<InstanceVariant> {
+protected:
+    std::string displayNamed(std::string pattern)
+    {
+        pattern.replace(pattern.find('N'), 1, display().substr(1));
+        return pattern;
+    }
+};
+
+TEST_P(SaverInstanceTest, OneSaverPerDisplayHoweverItIsReached)
+{
+    const InstanceVariant& variant = GetParam();
+    const std::filesystem::path runtimeDirectory
+        = std::filesystem::temp_directory_path() / ("vantor1-test-runtime-" + std::to_string(getpid()));
+    std::filesystem::create_directories(runtimeDirectory);
+    const std::filesystem::path planted[] = { runtimeDirectory / ("vantor1-" + display() + ".lock"),
+        std::filesystem::temp_directory_path() / ("vantor1-" + std::to_string(getuid()) + "-" + display() + ".lock") };
+    if (variant.plantOldLockPaths)
+        for (const auto& path : planted)
+            std::filesystem::create_directories(path);
+    const std::string inRuntimeDirectory = "XDG_RUNTIME_DIR=" + runtimeDirectory.string();
+
+    startSaver({ kProgram, { "/S" }, displayNamed(variant.first), {}, { inRuntimeDirectory } });
+    const int shownBefore = desktop().windowsShownByOthers();
+    ProgramLaunch second { kProgram, { "/S" }, displayNamed(variant.second) };
+    if (variant.secondWithoutRuntimeDirectory)
+        second.unset = { "XDG_RUNTIME_DIR" };
+    else
+        second.environment = { inRuntimeDirectory };
+    ProgramProcess secondSaver = launchProgram(second);
+    const std::optional<int> status = secondSaver.waitForExit(3000ms);
+    std::filesystem::remove_all(runtimeDirectory);
+    std::filesystem::remove_all(planted[1]);
+
+    ASSERT_TRUE(status.has_value()) << "the second saver is still running";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(desktop().windowsShownByOthers(), shownBefore) << "the second saver showed a window";
+    expectStillRunning();
+    driver().click(1);
+    expectSaverEndsWithStatusZero();
+    expectEndedCleanly();
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, SaverInstanceTest,
+    ::testing::Values(InstanceVariant { ":N", ":N.0", false, false, "ScreenNumberAdded" },
+        InstanceVariant { ":N.0", "unix:N", false, false, "UnixPrefix" },
+        InstanceVariant { "unix:N", ":N", true, false, "SecondWithoutRuntimeDirectory" },
+        InstanceVariant { ":N", ":N", true, true, "OldLockPathsPlanted" }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+struct HeldInput {
+    bool keyboard;
+    bool pointer;
+    const char* what; // as the message names it
+    const char* name;
+};
+
+class SaverGrabTest : public SaverProgramTest, public ::testing::WithParamInterface<HeldInput> { };
+
+TEST_P(SaverGrabTest, InputHeldByAnotherProgramCoversNothingAndEndsWithAMessage)
+{
+    ASSERT_TRUE(desktop().holdGrabs(GetParam().keyboard, GetParam().pointer));
+    ProgramProcess saver = launchProgram({ kProgram, { "/S" }, display(), errorPath() });
+    const std::optional<int> status = saver.waitForExit(10000ms);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(desktop().windowsShownByOthers(), 0) << "it showed a window";
+    EXPECT_EQ(pixel(kFarX[0], kFarY[0]), kWhite);
+    const std::vector<std::string> lines = errorLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(std::string("another program holds ") + GetParam().what + " ("), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, SaverGrabTest,
+    ::testing::Values(HeldInput { true, true, "the keyboard and the pointer", "Both" },
+        HeldInput { true, false, "the keyboard", "KeyboardOnly" }, HeldInput { false, true, "the pointer", "PointerOnly" }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(SaverProgramTest, InputReleasedWithinTheRetryTimeLetsTheSaverStart)
+{
+    ASSERT_TRUE(desktop().holdGrabs(true, true));
+    m_program.emplace(startProgram({ "/S" }));
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(desktop().windowsShownByOthers(), 0) << "it covered the screen without the input";
+    desktop().releaseGrabs();
+    ASSERT_TRUE(driver().waitForFullScreen(5000ms));
+    ASSERT_TRUE(waitUntil([&] { return pixel(kFarX[0], kFarY[0]) == kTint; }, 5000ms));
+    EXPECT_TRUE(driver().keyboardGrabbed());
+    EXPECT_TRUE(driver().pointerGrabbed());
+    driver().click(1);
+    expectSaverEndsWithStatusZero();
+    expectEndedCleanly();
+}
+
+TEST_F(SaverProgramTest, DestroyingTheSaverWindowEndsItQuietly)
+{
+    startSaver({ kProgram, { "/S" }, display(), errorPath() });
+    const auto window = driver().waitForFullScreen(0ms);
+    ASSERT_TRUE(window);
+    desktop().destroy(window.value().id);
+    expectSaverEndsWithStatusZero();
+    expectEndedCleanly();
+    EXPECT_EQ(errorLines(), std::vector<std::string> {});
+}
+
+TEST_F(SaverProgramTest, AnUnmappedSaverWindowComesBackWithTheInput)
+{
+    startSaver("/S");
+    const auto window = driver().waitForFullScreen(0ms);
+    ASSERT_TRUE(window);
+    desktop().unmap(window.value().id);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return driver().waitForFullScreen(0ms) && pixel(kFarX[0], kFarY[0]) == kTint && driver().keyboardGrabbed()
+                && driver().pointerGrabbed();
+        },
+        5000ms))
+        << "the saver did not come back";
+    expectStillRunning();
+    driver().click(1);
+    expectSaverEndsWithStatusZero();
+    expectEndedCleanly();
+}
+
+TEST_F(SaverProgramTest, AWindowMappedOverTheSaverIsCoveredAgain)
+{
+    startSaver("/S");
+    desktop().showCover(kFarX[0] - 20, kFarY[0] - 10, 40, 40, 0xFF0000);
+    ASSERT_TRUE(waitUntil([&] { return pixel(kFarX[0], kFarY[0]) == kTint; }, 3000ms))
+        << "the window mapped later stays above the saver";
+    expectStillRunning();
+    driver().click(1);
+    expectSaverEndsWithStatusZero();
+    desktop().removeCover();
+    expectEndedCleanly();
+}
+
+TEST_F(SaverProgramTest, AfterTheScreenShrinksTheWindowCoversTheNewScreen)
+{
+    startSaver("/S");
+    const auto window = driver().waitForFullScreen(0ms);
+    ASSERT_TRUE(window);
+    if (!desktop().shrinkScreen(800, 600))
+        GTEST_SKIP() << "this X server cannot change its size";
+    EXPECT_TRUE(waitUntil([&] { return desktop().windowSize(window.value().id) == std::pair { 800, 600 }; }, 3000ms))
+        << "the saver window is " << desktop().windowSize(window.value().id).first << " wide";
+    EXPECT_FALSE(program().waitForExit(300ms).has_value()) << "the saver ended";
+    driver().click(1);
+    expectSaverEndsWithStatusZero();
+}
+
+// Started with stderr closed, the display connection must not become descriptor 2; and where
+// the server has no MIT-SHM, nothing is printed about it.
+class SaverDescriptorTest : public SaverProgramTest, public ::testing::WithParamInterface<bool> {
+protected:
+    XvfbOptions serverOptions() const override
+    {
+        XvfbOptions options = SaverProgramTest::serverOptions();
+        if (!GetParam())
+            options.extraArguments = { "-extension", "MIT-SHM" };
+        return options;
+    }
+};
+
+TEST_P(SaverDescriptorTest, RunsAndEndsWithStderrClosedAndPrintsNothingOtherwise)
+{
+    ProgramLaunch closed { kProgram, { "/S" }, display() };
+    closed.closeErrorOutput = true;
+    startSaver(closed);
+    driver().click(1);
+    expectSaverEndsWithStatusZero();
+    expectEndedCleanly();
+
+    startSaver({ kProgram, { "/S" }, display(), errorPath() });
+    driver().click(1);
+    expectSaverEndsWithStatusZero();
+    EXPECT_EQ(errorLines(), std::vector<std::string> {});
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMemory, SaverDescriptorTest, ::testing::Bool(),
+    [](const auto& testCase) { return std::string(testCase.param ? "WithMitShm" : "WithoutMitShm"); });
 
 struct QuietCommandLine {
     std::vector<std::string> arguments;
@@ -293,7 +514,11 @@ TEST_P(QuietCommandLineTest, EndsAtOnceWithStatusZeroAndOpensNoWindow)
     const std::optional<int> status = quiet.waitForExit(5000ms);
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_EQ(*status, 0);
-    EXPECT_EQ(desktop().windowsCreatedByOthers(), 0);
+    // Opening nothing, it needs no display either.
+    ProgramProcess withoutDisplay = launchProgram({ kProgram, GetParam().arguments, "", errorPath() });
+    EXPECT_EQ(withoutDisplay.waitForExit(5000ms), std::optional<int>(0));
+    EXPECT_EQ(errorLines(), std::vector<std::string> {});
+    EXPECT_EQ(desktop().windowsShownByOthers(), 0);
     EXPECT_FALSE(driver().keyboardGrabbed());
     EXPECT_EQ(pixel(kFarX[0], kFarY[0]), kWhite);
 }

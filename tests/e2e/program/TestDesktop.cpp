@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <bit>
 #include <cstdlib>
@@ -72,7 +73,7 @@ TestDesktop::TestDesktop(TestDesktop&& other) noexcept
     , m_witness(other.m_witness)
     , m_cover(other.m_cover)
     , m_keyPresses(other.m_keyPresses)
-    , m_windowsCreated(other.m_windowsCreated)
+    , m_windowsShown(other.m_windowsShown)
 {
 }
 
@@ -145,8 +146,8 @@ void TestDesktop::readEvents()
         XNextEvent(m_display, &event);
         if (event.type == KeyPress && event.xkey.window == m_witness)
             ++m_keyPresses;
-        else if (event.type == CreateNotify && event.xcreatewindow.window != m_witness && event.xcreatewindow.window != m_cover)
-            ++m_windowsCreated;
+        else if (event.type == MapNotify && event.xmap.window != m_witness && event.xmap.window != m_cover)
+            ++m_windowsShown;
     }
 }
 
@@ -156,16 +157,24 @@ int TestDesktop::keyPressesSeen()
     return m_keyPresses;
 }
 
-int TestDesktop::windowsCreatedByOthers()
+int TestDesktop::windowsShownByOthers()
 {
     readEvents();
-    return m_windowsCreated;
+    return m_windowsShown;
 }
 
 void TestDesktop::focus(unsigned long window)
 {
     XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
     XSync(m_display, False);
+}
+
+unsigned long TestDesktop::focusedWindow()
+{
+    Window focused = 0;
+    int revertTo = 0;
+    XGetInputFocus(m_display, &focused, &revertTo);
+    return focused;
 }
 
 void TestDesktop::showCover(int x, int y, int width, int height, std::uint32_t rgb)
@@ -188,6 +197,68 @@ void TestDesktop::removeCover()
     XDestroyWindow(m_display, m_cover);
     XSync(m_display, False);
     m_cover = 0;
+}
+
+bool TestDesktop::holdGrabs(bool keyboard, bool pointer)
+{
+    const Window root = DefaultRootWindow(m_display);
+    bool taken = true;
+    if (keyboard)
+        taken &= XGrabKeyboard(m_display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    if (pointer)
+        taken &= XGrabPointer(m_display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime)
+            == GrabSuccess;
+    XSync(m_display, False);
+    return taken;
+}
+
+void TestDesktop::releaseGrabs()
+{
+    XUngrabKeyboard(m_display, CurrentTime);
+    XUngrabPointer(m_display, CurrentTime);
+    XSync(m_display, False);
+}
+
+bool TestDesktop::shrinkScreen(int width, int height)
+{
+    const Window root = DefaultRootWindow(m_display);
+    int eventBase = 0, errorBase = 0;
+    if (!XRRQueryExtension(m_display, &eventBase, &errorBase))
+        return false;
+    // Xvfb's one output always shows its one mode: turn it off, then the screen may shrink.
+    XRRScreenResources* resources = XRRGetScreenResources(m_display, root);
+    if (!resources)
+        return false;
+    for (int i = 0; i < resources->ncrtc; ++i)
+        XRRSetCrtcConfig(m_display, resources, resources->crtcs[i], CurrentTime, 0, 0, None, RR_Rotate_0, nullptr, 0);
+    XRRFreeScreenResources(resources);
+    const int millimetresWide = width * 254 / 960; // 96 DPI
+    const int millimetresHigh = height * 254 / 960;
+    XRRSetScreenSize(m_display, root, width, height, millimetresWide, millimetresHigh);
+    XSync(m_display, False);
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(m_display, root, &attributes);
+    return attributes.width == width && attributes.height == height;
+}
+
+std::pair<int, int> TestDesktop::windowSize(unsigned long window)
+{
+    XWindowAttributes attributes {};
+    if (!XGetWindowAttributes(m_display, window, &attributes))
+        return { 0, 0 };
+    return { attributes.width, attributes.height };
+}
+
+void TestDesktop::unmap(unsigned long window)
+{
+    XUnmapWindow(m_display, window);
+    XSync(m_display, False);
+}
+
+void TestDesktop::destroy(unsigned long window)
+{
+    XDestroyWindow(m_display, window);
+    XSync(m_display, False);
 }
 
 namespace {

@@ -2,7 +2,7 @@
 // The desktop the saver runs over, kept by the test as its own X client: it paints the root
 // window (a solid colour or a test pattern, which stays after we disconnect, as xsetroot's does),
 // can show a small window that holds the keyboard focus and counts the key presses reaching it,
-// notices windows other clients create, reads the screen back, and does the little a window
+// notices windows other clients show, reads the screen back, and does the little a window
 // manager would (give a window the focus, cover one with a window of its own).
 
 #include "platform/core/Result.h"
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
@@ -34,14 +35,27 @@ public:
     void showKeyWitness(int x, int y, int width, int height, std::uint32_t rgb);
     // Key presses the witness window has received so far.
     int keyPressesSeen();
-    // Top-level windows other clients have created since open().
-    int windowsCreatedByOthers();
+    // Times other clients have mapped a top-level window since open().
+    int windowsShownByOthers();
 
     // Gives another client's window the keyboard focus, as a window manager does when it maps one.
     void focus(unsigned long window);
+    // The window that has the keyboard focus (0 for none, 1 for "follows the pointer").
+    unsigned long focusedWindow();
     // A plain window of ours at x, y painted `rgb`, above everything, until removeCover().
     void showCover(int x, int y, int width, int height, std::uint32_t rgb);
     void removeCover();
+    // Grabs the keyboard, the pointer or both as an open menu or a remote-desktop viewer does;
+    // true when every grab asked for was taken.
+    bool holdGrabs(bool keyboard, bool pointer);
+    void releaseGrabs();
+    // Makes the screen smaller through RandR, as a monitor reconfigured; true when done.
+    bool shrinkScreen(int width, int height);
+    // A window's size as the server has it now.
+    std::pair<int, int> windowSize(unsigned long window);
+    // What a misbehaving client can do to another client's window.
+    void unmap(unsigned long window);
+    void destroy(unsigned long window);
 
     // A window's format-32 property (empty when absent or of another format).
     std::vector<long> longProperty(unsigned long window, const std::string& name);
@@ -59,7 +73,7 @@ private:
     unsigned long m_witness = 0;
     unsigned long m_cover = 0;
     int m_keyPresses = 0;
-    int m_windowsCreated = 0;
+    int m_windowsShown = 0;
 };
 
 } // namespace ondessa::e2e
