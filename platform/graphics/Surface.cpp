@@ -95,24 +95,19 @@ Rect Surface::maskRect(Rect r, Pixel colour)
     return clip;
 }
 
-namespace {
-
-// Clips a copy of `from` (in the source) placed at `to` (in the destination) against both
-// surfaces; returns the source rectangle and adjusts `to` to match.
-Rect clipCopy(const Surface& source, Rect from, Point& to, Rect target)
+Rect clipCopy(Rect source, Rect from, Point& to, Rect target)
 {
-    from = from.intersected(source.rect());
-    Rect placed { to.x, to.y, from.width, from.height };
+    // Each source pixel keeps its place relative to `to`, whichever side cuts it off.
+    const Rect inside = from.intersected(source);
+    const Rect placed { to.x + inside.x - from.x, to.y + inside.y - from.y, inside.width, inside.height };
     const Rect visible = placed.intersected(target);
-    if (visible.isEmpty())
+    if (inside.isEmpty() || visible.isEmpty())
         return {};
-    from.x += visible.x - placed.x;
-    from.y += visible.y - placed.y;
-    from.width = visible.width;
-    from.height = visible.height;
     to = { visible.x, visible.y };
-    return from;
+    return { inside.x + visible.x - placed.x, inside.y + visible.y - placed.y, visible.width, visible.height };
 }
+
+namespace {
 
 Pixel blend(Pixel dst, Pixel src, unsigned alpha)
 {
@@ -133,7 +128,7 @@ Pixel blend(Pixel dst, Pixel src, unsigned alpha)
 
 Rect Surface::copyFrom(const Surface& source, Rect from, Point to)
 {
-    const Rect src = clipCopy(source, from, to, rect());
+    const Rect src = clipCopy(source.rect(), from, to, rect());
     if (src.isEmpty())
         return {};
     for (int y = 0; y < src.height; ++y)
@@ -143,7 +138,7 @@ Rect Surface::copyFrom(const Surface& source, Rect from, Point to)
 
 Rect Surface::blendFrom(const Surface& source, Rect from, Point to)
 {
-    const Rect src = clipCopy(source, from, to, rect());
+    const Rect src = clipCopy(source.rect(), from, to, rect());
     if (src.isEmpty())
         return {};
     for (int y = 0; y < src.height; ++y) {
