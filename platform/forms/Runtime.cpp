@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace ondessa::forms {
 
@@ -100,6 +101,10 @@ int Runtime::run(void (*entry)())
     } catch (const RuntimeError& error) {
         reportError(error);
         return 1;
+    } catch (const std::bad_alloc&) {
+        // A screen-sized surface that does not fit ends the program like any other error.
+        reportError(RuntimeError::outOfMemory());
+        return 1;
     }
     return 0;
 }
@@ -116,6 +121,7 @@ void Runtime::reportError(const RuntimeError& error)
         MsgBox(message, vbOKOnly, "vantor1");
     } catch (const ProgramEnd&) {
     } catch (const RuntimeError&) {
+    } catch (const std::bad_alloc&) {
     }
 }
 
