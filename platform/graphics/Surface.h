@@ -5,6 +5,7 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/PixelAllocator.h"
 
 #include <cstddef>
 #include <memory>
@@ -62,7 +63,7 @@ public:
 private:
     int m_width = 0;
     int m_height = 0;
-    std::vector<Pixel> m_owned; // the pixels, unless they live in provided memory
+    std::vector<Pixel, PixelAllocator<Pixel>> m_owned; // the pixels, unless they live in provided memory
     std::shared_ptr<void> m_provided; // keeps provided memory alive
     Pixel* m_data = nullptr;
 };

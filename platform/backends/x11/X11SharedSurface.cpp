@@ -6,6 +6,7 @@
 #include "platform/backends/x11/X11ErrorTrap.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 namespace ondessa::platform::x11 {
@@ -30,6 +31,10 @@ std::shared_ptr<X11Backend::SharedImage> X11Backend::createSharedImage(Visual* v
     }
     shared->segment.shmaddr = image->data = static_cast<char*>(address);
     shared->segment.readOnly = False; // captures land in it
+#if defined(MADV_POPULATE_WRITE)
+    // All pages in one call: on virtual machines a fault for each fresh page costs far more.
+    madvise(address, bytes, MADV_POPULATE_WRITE);
+#endif
 
     X11ErrorTrap trap(m_display);
     XShmAttach(m_display, &shared->segment);
