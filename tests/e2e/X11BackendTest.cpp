@@ -396,6 +396,11 @@ protected:
 TEST_P(X11CaptureTest, TheWholeScreenLandsInTheWindowsOwnSurface)
 {
     graphics::Surface image = m_backend->allocateSurface({ kWidth, kHeight }, 0xFF000000u);
+    // Narrower than the surface: through the band, into the same memory.
+    const graphics::Rect part { 10, 20, 300, 200 };
+    ASSERT_TRUE(m_backend->captureScreen(image, part, { 600, 400 }));
+    expectCopied(image, part, { 600, 400 }, 0xFF000000u);
+
     ASSERT_TRUE(m_backend->captureScreen(image, image.rect(), { 0, 0 }));
     expectCopied(image, image.rect(), { 0, 0 }, 0);
 }

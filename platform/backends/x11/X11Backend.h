@@ -5,7 +5,8 @@
 // memory with us, else through XPutImage. Time runs on a steady 60 Hz frame clock.
 //
 // Implementation files, one per concern: X11Backend.cpp (connection, metrics, time),
-// X11Window.cpp, X11Events.cpp, X11Present.cpp, X11Capture.cpp, X11Cursor.cpp.
+// X11Window.cpp, X11Events.cpp, X11Present.cpp, X11Capture.cpp, X11Cursor.cpp,
+// X11SharedSurface.cpp (memory shared with the server); X11PixelFormat converts pixels.
 
 #include "platform/backend/Backend.h"
 #include "platform/backends/x11/X11PixelFormat.h"

@@ -25,20 +25,21 @@ bool X11Backend::captureScreen(graphics::Surface& target, graphics::Rect area, g
     if (from.isEmpty())
         return true;
 
+    SharedImage* shared = sharedSurfaceFor(target);
+    if (shared)
+        waitForSharedImage(*shared); // the server may still be reading it for a put
+
     // Whole rows of a surface in the server's layout: one request writes them where they live.
     const Visual* rootVisual = DefaultVisual(m_display, m_screen);
     const bool rootIsOurs = m_layout == PixelLayout::Direct && DefaultDepth(m_display, m_screen) == m_depth
         && rootVisual->red_mask == m_visual->red_mask && rootVisual->green_mask == m_visual->green_mask
         && rootVisual->blue_mask == m_visual->blue_mask;
-    if (rootIsOurs && from.width == target.width()) {
-        if (SharedImage* shared = sharedSurfaceFor(target)) {
-            waitForSharedImage(*shared); // the server may still be reading it for a put
-            if (!captureInto(*shared, from, to.y))
-                return false;
-            // The server leaves the byte above the colour undefined; ours is opaque.
-            m_format.fromImage(*shared->image, { 0, to.y, from.width, from.height }, target, to);
-            return true;
-        }
+    if (shared && rootIsOurs && from.width == target.width()) {
+        if (!captureInto(*shared, from, to.y))
+            return false;
+        // The server leaves the byte above the colour undefined; ours is opaque.
+        m_format.fromImage(*shared->image, { 0, to.y, from.width, from.height }, target, to);
+        return true;
     }
     return captureByBands(target, from, to);
 }

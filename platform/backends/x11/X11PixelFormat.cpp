@@ -22,6 +22,11 @@ X11PixelFormat::Channel X11PixelFormat::channelOf(unsigned long mask)
         return channel;
     channel.shift = std::countr_zero(mask);
     channel.width = std::popcount(mask);
+    for (unsigned value = 0; value < 256; ++value) {
+        const unsigned long scaled = channel.width >= 8 ? (unsigned long)value << (channel.width - 8)
+                                                        : (unsigned long)value >> (8 - channel.width);
+        channel.placed[value] = std::uint32_t((scaled << channel.shift) & mask);
+    }
     if (channel.width <= 8) {
         // Scaled so that full intensity stays 255.
         const unsigned maximum = (1u << channel.width) - 1;
@@ -29,15 +34,6 @@ X11PixelFormat::Channel X11PixelFormat::channelOf(unsigned long mask)
             channel.widened[value] = std::uint8_t(value * 255 / maximum);
     }
     return channel;
-}
-
-unsigned long X11PixelFormat::place(const Channel& channel, std::uint8_t value)
-{
-    if (channel.mask == 0)
-        return 0;
-    const unsigned long scaled = channel.width >= 8 ? (unsigned long)value << (channel.width - 8)
-                                                    : (unsigned long)value >> (8 - channel.width);
-    return (scaled << channel.shift) & channel.mask;
 }
 
 std::uint8_t X11PixelFormat::read(const Channel& channel, unsigned long pixel)
@@ -50,7 +46,7 @@ std::uint8_t X11PixelFormat::read(const Channel& channel, unsigned long pixel)
 
 unsigned long X11PixelFormat::toValue(graphics::Pixel pixel) const
 {
-    return place(m_red, graphics::redOf(pixel)) | place(m_green, graphics::greenOf(pixel)) | place(m_blue, graphics::blueOf(pixel));
+    return m_red.placed[graphics::redOf(pixel)] | m_green.placed[graphics::greenOf(pixel)] | m_blue.placed[graphics::blueOf(pixel)];
 }
 
 graphics::Pixel X11PixelFormat::fromValue(unsigned long value) const

@@ -27,9 +27,9 @@ private:
         int shift = 0;
         int width = 0;
         std::array<std::uint8_t, 256> widened {}; // channel value -> 8 bits, for widths up to 8
+        std::array<std::uint32_t, 256> placed {}; // 8 bits -> the channel's bits in a pixel
     };
     static Channel channelOf(unsigned long mask);
-    static unsigned long place(const Channel& channel, std::uint8_t value);
     static std::uint8_t read(const Channel& channel, unsigned long pixel);
     unsigned long toValue(graphics::Pixel pixel) const;
     graphics::Pixel fromValue(unsigned long value) const;

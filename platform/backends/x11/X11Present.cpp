@@ -1,13 +1,7 @@
 #include "platform/backends/x11/X11Backend.h"
 
-#include "platform/backends/x11/X11ErrorTrap.h"
-
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
 #include <algorithm>
-#include <bit>
-#include <cstring>
+#include <cstdlib>
 #include <thread>
 
 namespace ondessa::platform::x11 {
