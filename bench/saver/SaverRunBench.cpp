@@ -1,11 +1,14 @@
-// saver_run_bench: the real saver (vantor1 /S) on a private 1920x1080 Xvfb, measured from
-// outside; nothing is added to the program.
+// saver_run_bench: the real saver (vantor1 /S) on a private Xvfb of the size and depth asked
+// for (1920x1080x24 by default), measured from outside; nothing is added to the program.
 //
 //   first frame  From just before fork() to the moment the root window's pixel in the far corner
 //                (which the picture cannot reach early on) turns from the desktop's white into
-//                the tint. The bench polls that pixel with 1x1 XGetImage requests back to back
-//                (one round trip, ~0.1 ms) and also reports when the full-screen window mapped
-//                (MapNotify on the root, seen on the same connection). Median of several starts.
+//                the tint, as a second client reads it back from the X server. The bench polls
+//                that pixel with 1x1 XGetImage requests back to back (one round trip, ~0.1 ms)
+//                and also reports when the full-screen window mapped (MapNotify on the root,
+//                seen on the same connection). Median of several starts.
+//   faults       Minor page faults of the saver (/proc/PID/stat) read as the first frame is
+//                seen, median of the starts: memory touched fresh on the way to that frame.
 //   steps/s      The picture moves 45 twips = exactly 3 pixels right per step until it bounces
 //                off the right edge (after ~9.5 s at 1920 wide), so the right edge of everything
 //                that is not the tint, read from two full screenshots taken seconds apart, counts
@@ -14,7 +17,7 @@
 //                the second screenshot (the bench itself sleeps then), per second of animation.
 //   peak RSS     VmHWM from /proc/PID/status just before the saver is stopped.
 //
-//   saver_run_bench PATH/TO/vantor1 [--seconds N] [--cpu-seconds N] [--starts N]
+//   saver_run_bench PATH/TO/vantor1 [--size WxH] [--depth 16|24] [--seconds N] [--cpu-seconds N] [--starts N]
 
 #include "bench/common/BenchSupport.h"
 #include "tests/e2e/XTestDriver.h"
@@ -47,34 +50,37 @@ namespace {
 using namespace ondessa::bench;
 constexpr const char* kProgram = "saver_run_bench";
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kTint = 0xAAD2FA;
 constexpr int kPictureWidth = 213;
 constexpr int kStepPixels = 3;
 
-// utime + stime of a process, in seconds.
-double cpuSeconds(pid_t processId)
+// Fields of /proc/PID/stat, counted from 1 as proc(5) does; empty when the process is gone.
+std::vector<std::string> statFields(pid_t processId)
 {
     std::ifstream file("/proc/" + std::to_string(processId) + "/stat");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     // The command name may hold spaces; the fields we want follow its closing parenthesis.
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int index = 3; fields >> field; ++index) { // field 3 is the state
-        if (index == 14)
-            utime = std::stoull(field);
-        if (index == 15) {
-            stime = std::stoull(field);
-            break;
-        }
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+        return {};
+    std::vector<std::string> fields { "", "", "" }; // 1 and 2 are the id and the name
+    std::istringstream rest(text.substr(close + 2));
+    for (std::string field; rest >> field;)
+        fields.push_back(field);
+    return fields;
+}
+
+double statNumber(const std::vector<std::string>& fields, std::size_t index)
+{
+    return index < fields.size() ? std::stod(fields[index]) : 0.0;
+}
+
+// utime + stime of a process, in seconds.
+double cpuSeconds(pid_t processId)
+{
+    const std::vector<std::string> fields = statFields(processId);
+    return (statNumber(fields, 14) + statNumber(fields, 15)) / double(sysconf(_SC_CLK_TCK));
 }
 
 long statusKilobytes(pid_t processId, const char* key)
@@ -86,32 +92,42 @@ long statusKilobytes(pid_t processId, const char* key)
     return -1;
 }
 
+struct BenchScreen {
+    int width = 1920;
+    int height = 1080;
+    int depth = 24;
+    std::uint32_t tint = kTint; // as the screen shows it
+};
+
 struct Startup {
     double mappedMs = -1;
     double firstFrameMs = -1;
     double pollResolutionMs = 0; // time between the last white and the first tinted reading
+    double minorFaults = 0; // of the saver, when the first frame was seen
 };
 
 // Polls until the far corner shows the tint; notes when a screen-sized window mapped.
-Startup watchStartup(Display* display, const ProgramProcess& saver)
+Startup watchStartup(TestDesktop& desktop, const BenchScreen& screen, const ProgramProcess& saver)
 {
+    Display* display = desktop.display();
     Startup result;
     Clock::time_point lastWhite = saver.startedAt();
     const Clock::time_point giveUp = Clock::now() + 10s;
     while (Clock::now() < giveUp) {
-        const std::uint32_t value = rootPixel(display, kWidth - 10, kHeight - 10);
+        const std::uint32_t value = desktop.pixel(screen.width - 10, screen.height - 10);
         const Clock::time_point seen = Clock::now();
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == MapNotify && result.mappedMs < 0) {
                 XWindowAttributes attributes {};
-                if (XGetWindowAttributes(display, event.xmap.window, &attributes) && attributes.width == kWidth
-                    && attributes.height == kHeight)
+                if (XGetWindowAttributes(display, event.xmap.window, &attributes) && attributes.width == screen.width
+                    && attributes.height == screen.height)
                     result.mappedMs = Milliseconds(seen - saver.startedAt()).count();
             }
         }
-        if (value == kTint) {
+        if (value == screen.tint) {
+            result.minorFaults = statNumber(statFields(saver.processId()), 10);
             result.firstFrameMs = Milliseconds(seen - saver.startedAt()).count();
             result.pollResolutionMs = Milliseconds(seen - lastWhite).count();
             return result;
@@ -126,22 +142,22 @@ struct Edge {
     Clock::time_point at; // the middle of the capture
 };
 
-Edge pictureRightEdge(TestDesktop& desktop)
+Edge pictureRightEdge(TestDesktop& desktop, const BenchScreen& screen)
 {
     const Clock::time_point before = Clock::now();
     auto image = desktop.capture();
     const Clock::time_point after = Clock::now();
     if (!image)
         fail(kProgram, image.error().message);
-    const PixelBox box = boxOfPixelsOtherThan(image.value(), kTint);
+    const PixelBox box = boxOfPixelsOtherThan(image.value(), screen.tint);
     if (box.isEmpty())
         fail(kProgram, "no picture on the screen");
     return { box.right, before + (after - before) / 2 };
 }
 
-void stopSaver(XTestDriver& driver, ProgramProcess& saver, int& status)
+void stopSaver(XTestDriver& driver, const BenchScreen& screen, ProgramProcess& saver, int& status)
 {
-    driver.moveTo(kWidth / 2, kHeight / 2);
+    driver.moveTo(screen.width / 2, screen.height / 2);
     driver.moveBy(50, 50);
     const std::optional<int> ended = saver.waitForExit(5000ms);
     status = ended ? *ended : -1;
@@ -152,14 +168,28 @@ void stopSaver(XTestDriver& driver, ProgramProcess& saver, int& status)
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        fail(kProgram, "usage: saver_run_bench PATH/TO/vantor1 [--seconds N] [--cpu-seconds N] [--starts N]");
+        fail(kProgram, "usage: saver_run_bench PATH/TO/vantor1 [--size WxH] [--depth 16|24] [--seconds N] [--cpu-seconds N] [--starts N]");
     const std::string program = argv[1];
-    int seconds = 7; // must end before the picture reaches the right edge (~9.5 s)
+    BenchScreen screen;
+    int seconds = 0;
     int starts = 5;
     int cpuSpan = 20;
     for (int i = 2; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::min(8, parsePositive(kProgram, argv[i + 1]));
+        if (std::strcmp(argv[i], "--size") == 0) {
+            const std::string size = argv[i + 1];
+            const std::size_t cross = size.find('x');
+            if (cross == std::string::npos)
+                fail(kProgram, "a size is WIDTHxHEIGHT: " + size);
+            screen.width = parsePositive(kProgram, size.substr(0, cross).c_str());
+            screen.height = parsePositive(kProgram, size.substr(cross + 1).c_str());
+            if (screen.width < 640 || screen.height < 480)
+                fail(kProgram, "the screen must be at least 640x480: " + size);
+        } else if (std::strcmp(argv[i], "--depth") == 0) {
+            screen.depth = parsePositive(kProgram, argv[i + 1]);
+            if (screen.depth != 16 && screen.depth != 24)
+                fail(kProgram, "the depth is 16 or 24");
+        } else if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = parsePositive(kProgram, argv[i + 1]);
         else if (std::strcmp(argv[i], "--cpu-seconds") == 0)
             cpuSpan = parsePositive(kProgram, argv[i + 1]);
         else if (std::strcmp(argv[i], "--starts") == 0)
@@ -168,7 +198,14 @@ int main(int argc, char** argv)
             fail(kProgram, std::string("unknown option ") + argv[i]);
     }
 
-    auto server = XvfbServer::start({ kWidth, kHeight, 24 });
+    // The steps are counted before the picture, 3 pixels a step at 60 a second, reaches the right
+    // edge: the last whole second before it, with half a second for the start.
+    const int secondsToEdge = int((double(screen.width - kPictureWidth) / kStepPixels / 60.0) - 1.5);
+    if (secondsToEdge < 1)
+        fail(kProgram, "the screen is too narrow to count steps");
+    seconds = seconds > 0 ? std::min(seconds, secondsToEdge) : std::min(7, secondsToEdge);
+
+    auto server = XvfbServer::start({ screen.width, screen.height, screen.depth });
     if (!server)
         fail(kProgram, server.error().message);
     const std::string display = server.value().displayName();
@@ -178,24 +215,27 @@ int main(int argc, char** argv)
         fail(kProgram, "cannot connect to " + display);
     desktop.value().paintSolid(kWhite);
     Display* watcher = desktop.value().display(); // its root selection reports MapNotify
+    screen.tint = desktop.value().asShown(kTint);
 
     // Starts: the process from fork() to its first tinted frame.
     std::vector<double> mapped;
     std::vector<double> firstFrames;
+    std::vector<double> faults;
     double resolution = 0;
     for (int run = 0; run < starts; ++run) {
         desktop.value().paintSolid(kWhite);
         XSync(watcher, True); // drop old notifications
-        driver.value().moveTo(kWidth / 2, kHeight / 2);
+        driver.value().moveTo(screen.width / 2, screen.height / 2);
         auto saver = ProgramProcess::start({ program, { "/S" }, display, {} });
         if (!saver)
             fail(kProgram, saver.error().message);
-        const Startup startup = watchStartup(watcher, saver.value());
+        const Startup startup = watchStartup(desktop.value(), screen, saver.value());
         mapped.push_back(startup.mappedMs);
         firstFrames.push_back(startup.firstFrameMs);
+        faults.push_back(startup.minorFaults);
         resolution = std::max(resolution, startup.pollResolutionMs);
         int status = 0;
-        stopSaver(driver.value(), saver.value(), status);
+        stopSaver(driver.value(), screen, saver.value(), status);
         if (status != 0)
             fail(kProgram, "the saver ended with status " + std::to_string(status));
         if (!driver.value().waitForWindowGone("", 5000ms))
@@ -204,18 +244,18 @@ int main(int argc, char** argv)
 
     // One long run: steps, CPU and memory while animating.
     desktop.value().paintSolid(kWhite);
-    driver.value().moveTo(kWidth / 2, kHeight / 2);
+    driver.value().moveTo(screen.width / 2, screen.height / 2);
     auto saver = ProgramProcess::start({ program, { "/S" }, display, {} });
     if (!saver)
         fail(kProgram, saver.error().message);
-    watchStartup(watcher, saver.value());
+    watchStartup(desktop.value(), screen, saver.value());
     std::this_thread::sleep_for(500ms);
     const pid_t saverId = saver.value().processId();
     const pid_t serverId = server.value().processId();
 
-    const Edge first = pictureRightEdge(desktop.value());
+    const Edge first = pictureRightEdge(desktop.value(), screen);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const Edge last = pictureRightEdge(desktop.value());
+    const Edge last = pictureRightEdge(desktop.value(), screen);
 
     // CPU after the screenshots, over a longer stretch: /proc counts in 10 ms ticks.
     const double saverCpuStart = cpuSeconds(saverId);
@@ -227,7 +267,7 @@ int main(int argc, char** argv)
     const double cpuWall = std::chrono::duration<double>(Clock::now() - cpuStart).count();
     const long peakKilobytes = statusKilobytes(saverId, "VmHWM:");
     int status = 0;
-    stopSaver(driver.value(), saver.value(), status);
+    stopSaver(driver.value(), screen, saver.value(), status);
 
     const double steps = double(last.right - first.right) / kStepPixels;
     const double stepRate = steps / std::chrono::duration<double>(last.at - first.at).count();
@@ -237,18 +277,27 @@ int main(int argc, char** argv)
     const double peakMegabytes = double(peakKilobytes) / 1024;
 
     const auto verdict = [](bool met) { return met ? "ok" : "MISSED"; };
-    std::printf("vantor1 /S on Xvfb %dx%d (%d starts; steps over %d s, CPU over %d s)\n", kWidth, kHeight, starts, seconds, cpuSpan);
+    // Up to 1920x1080 the full-HD targets hold; the 4K ones are for screens up to 3840x2160.
+    const long pixels = long(screen.width) * screen.height;
+    const double frameTarget = pixels <= 1920L * 1080 ? 100 : 250;
+    const double memoryTarget = pixels <= 1920L * 1080 ? 25 : 70;
+    char frameText[32], memoryText[32];
+    std::snprintf(frameText, sizeof frameText, "<= %.0f ms", frameTarget);
+    std::snprintf(memoryText, sizeof memoryText, "<= %.0f MB", memoryTarget);
+    std::printf("vantor1 /S on Xvfb %dx%dx%d (%d starts; steps over %d s, CPU over %d s; load %s)\n", screen.width,
+        screen.height, screen.depth, starts, seconds, cpuSpan, loadAverage().c_str());
     std::printf("%-34s %12s %12s %8s\n", "figure", "measured", "target", "");
     std::printf("%-34s %9.1f ms %12s %8s\n", "window mapped after start (median)", median(mapped), "", "");
-    std::printf("%-34s %9.1f ms %12s %8s\n", "first frame after start (median)", firstFrame, "<= 100 ms", verdict(firstFrame <= 100));
+    std::printf("%-34s %9.1f ms %12s %8s\n", "first frame after start (median)", firstFrame, frameText, verdict(firstFrame <= frameTarget));
     std::printf("%-34s %9.1f ms %12s %8s\n", "  slowest start", *std::max_element(firstFrames.begin(), firstFrames.end()), "", "");
     std::printf("%-34s %9.2f ms %12s %8s\n", "  poll resolution (worst)", resolution, "", "");
+    std::printf("%-34s %12.0f %12s %8s\n", "minor faults by first frame (med.)", median(faults), "", "");
     std::printf("%-34s %12.1f %12s %8s\n", "steps per second", stepRate, "60 +- 2", verdict(stepRate >= 58 && stepRate <= 62));
     std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: saver", saverPercent, "", "");
     std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: Xvfb", serverPercent, "", "");
     std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: saver + Xvfb", saverPercent + serverPercent, "<= 1 %",
         verdict(saverPercent + serverPercent <= 1.0));
-    std::printf("%-34s %9.1f MB %12s %8s\n", "peak RSS of the saver (VmHWM)", peakMegabytes, "<= 40 MB", verdict(peakMegabytes <= 40));
+    std::printf("%-34s %9.1f MB %12s %8s\n", "peak RSS of the saver (VmHWM)", peakMegabytes, memoryText, verdict(peakMegabytes <= memoryTarget));
     std::printf("%-34s %12d %12s %8s\n", "exit status after a pointer jump", status, "0", verdict(status == 0));
     return 0;
 }

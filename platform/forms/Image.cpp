@@ -16,20 +16,29 @@ Image::Image(Form& parent, std::string name, const ImageDefinition& definition, 
 
 void Image::load(const TwipScale& scale)
 {
-    if (m_block.empty())
-        return;
-    std::string property = name();
-    if (index() >= 0)
-        property.append("(").append(std::to_string(index())).append(")");
-    m_picture = loadPicture(m_block, scale, property.append(".Picture"));
+    m_scale = scale;
+    m_loaded = true;
+}
+
+const graphics::Picture& Image::Picture() const
+{
+    if (m_loaded && !m_decoded && !m_block.empty()) {
+        std::string property = name();
+        if (index() >= 0)
+            property.append("(").append(std::to_string(index())).append(")");
+        m_picture = loadPicture(m_block, m_scale, property.append(".Picture"));
+        m_decoded = true;
+    }
+    return m_picture;
 }
 
 void Image::draw(graphics::Surface& target, const TwipScale&)
 {
-    if (m_picture.isEmpty())
+    const graphics::Picture& picture = Picture();
+    if (picture.isEmpty())
         return;
     const graphics::Rect bounds = pixelBounds();
-    const graphics::Surface& pixels = m_stretch ? m_picture.scaledTo({ bounds.width, bounds.height }) : m_picture.pixels();
+    const graphics::Surface& pixels = m_stretch ? picture.scaledTo({ bounds.width, bounds.height }) : picture.pixels();
     target.blendFrom(pixels, pixels.rect(), { bounds.x, bounds.y });
 }
 

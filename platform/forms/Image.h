@@ -1,6 +1,8 @@
 #pragma once
 // The Image control: holds a picture from the window definition. When visible it shows the
-// picture at its own size, or stretched to the control when Stretch is on.
+// picture at its own size, or stretched to the control when Stretch is on. The picture is
+// decoded when first asked for, so a window's hidden pictures cost nothing until they show;
+// a block that does not decode raises "Invalid picture" then.
 
 #include "platform/forms/Control.h"
 #include "platform/graphics/Picture.h"
@@ -21,7 +23,7 @@ class Image final : public Control {
 public:
     Image(Form& parent, std::string name, const ImageDefinition& definition, int index = -1);
 
-    const graphics::Picture& Picture() const { return m_picture; }
+    const graphics::Picture& Picture() const;
     bool Stretch() const { return m_stretch; }
 
     void load(const TwipScale& scale) override;
@@ -29,7 +31,10 @@ public:
 
 private:
     std::span<const std::uint8_t> m_block;
-    graphics::Picture m_picture;
+    TwipScale m_scale; // the screen's when the window loaded
+    bool m_loaded = false;
+    mutable bool m_decoded = false;
+    mutable graphics::Picture m_picture;
     bool m_stretch;
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace ondessa::forms {
 
@@ -138,6 +139,10 @@ int Runtime::run(void (*entry)())
         // Nothing was shown, so there is nothing to close first and no box to show it in.
         std::fprintf(stderr, "%s\n", failure.what());
         return 1;
+    } catch (const std::bad_alloc&) {
+        // A screen-sized surface that does not fit ends the program like any other error.
+        reportError(RuntimeError::outOfMemory());
+        return 1;
     }
     return 0;
 }
@@ -154,6 +159,7 @@ void Runtime::reportError(const RuntimeError& error)
         MsgBox(message, vbOKOnly, platform::programName());
     } catch (const ProgramEnd&) {
     } catch (const RuntimeError&) {
+    } catch (const std::bad_alloc&) {
     }
 }
 

@@ -17,6 +17,7 @@ struct RuntimeError {
     static RuntimeError divisionByZero() { return { 11, "Division by zero" }; }
     static RuntimeError invalidPicture(std::string detail) { return { 481, "Invalid picture: " + detail }; }
     static RuntimeError invalidArgument() { return { 5, "Invalid procedure call or argument" }; }
+    static RuntimeError outOfMemory() { return { 7, "Out of memory" }; }
 };
 
 } // namespace ondessa::forms

@@ -95,24 +95,19 @@ Rect Surface::maskRect(Rect r, Pixel colour)
     return clip;
 }
 
-namespace {
-
-// Clips a copy of `from` (in the source) placed at `to` (in the destination) against both
-// surfaces; returns the source rectangle and adjusts `to` to match.
-Rect clipCopy(const Surface& source, Rect from, Point& to, Rect target)
+Rect clipCopy(Rect source, Rect from, Point& to, Rect target)
 {
-    from = from.intersected(source.rect());
-    Rect placed { to.x, to.y, from.width, from.height };
+    // Each source pixel keeps its place relative to `to`, whichever side cuts it off.
+    const Rect inside = from.intersected(source);
+    const Rect placed { to.x + inside.x - from.x, to.y + inside.y - from.y, inside.width, inside.height };
     const Rect visible = placed.intersected(target);
-    if (visible.isEmpty())
+    if (inside.isEmpty() || visible.isEmpty())
         return {};
-    from.x += visible.x - placed.x;
-    from.y += visible.y - placed.y;
-    from.width = visible.width;
-    from.height = visible.height;
     to = { visible.x, visible.y };
-    return from;
+    return { inside.x + visible.x - placed.x, inside.y + visible.y - placed.y, visible.width, visible.height };
 }
+
+namespace {
 
 Pixel blend(Pixel dst, Pixel src, unsigned alpha)
 {
@@ -133,7 +128,7 @@ Pixel blend(Pixel dst, Pixel src, unsigned alpha)
 
 Rect Surface::copyFrom(const Surface& source, Rect from, Point to)
 {
-    const Rect src = clipCopy(source, from, to, rect());
+    const Rect src = clipCopy(source.rect(), from, to, rect());
     if (src.isEmpty())
         return {};
     for (int y = 0; y < src.height; ++y)
@@ -143,7 +138,7 @@ Rect Surface::copyFrom(const Surface& source, Rect from, Point to)
 
 Rect Surface::blendFrom(const Surface& source, Rect from, Point to)
 {
-    const Rect src = clipCopy(source, from, to, rect());
+    const Rect src = clipCopy(source.rect(), from, to, rect());
     if (src.isEmpty())
         return {};
     for (int y = 0; y < src.height; ++y) {
@@ -217,11 +212,22 @@ Surface scaled(const Surface& source, Size size)
     const auto across = tentTaps(source.width(), size.width);
     const auto down = tentTaps(source.height(), size.height);
 
-    // Horizontal pass into floating point, then vertical pass into pixels.
-    std::vector<float> middle(std::size_t(size.width) * std::size_t(source.height()) * 4);
-    for (int y = 0; y < source.height(); ++y) {
+    // Horizontal pass into floating point, then vertical pass into pixels. Only the rows that
+    // the output row being made reads are kept, each worked out once while it is in use.
+    std::size_t window = 1;
+    for (const Tap& tap : down)
+        window = std::max(window, tap.weights.size());
+    const std::size_t rowFloats = std::size_t(size.width) * 4;
+    std::vector<float> middle(window * rowFloats);
+    std::vector<int> heldRow(window, -1);
+    std::vector<const float*> rows(window);
+    auto middleRow = [&](int y) -> const float* {
+        const std::size_t slot = std::size_t(y) % window;
+        float* out = middle.data() + slot * rowFloats;
+        if (heldRow[slot] == y)
+            return out;
+        heldRow[slot] = y;
         const Pixel* in = source.row(y);
-        float* out = middle.data() + std::size_t(y) * std::size_t(size.width) * 4;
         for (int x = 0; x < size.width; ++x) {
             const Tap& tap = across[std::size_t(x)];
             float a = 0, r = 0, g = 0, b = 0;
@@ -238,17 +244,22 @@ Surface scaled(const Surface& source, Size size)
             out[x * 4 + 2] = g;
             out[x * 4 + 3] = b;
         }
-    }
+        return out;
+    };
 
     Surface result(size.width, size.height);
     auto channel = [](float v) { return std::uint8_t(std::clamp(int(v + 0.5f), 0, 255)); };
     for (int y = 0; y < size.height; ++y) {
         const Tap& tap = down[std::size_t(y)];
         Pixel* out = result.row(y);
+        // The window holds every tap row of this output row at once: they fall in distinct slots.
+        const std::size_t count = tap.weights.size();
+        for (std::size_t k = 0; k < count; ++k)
+            rows[k] = middleRow(tap.first + int(k));
         for (int x = 0; x < size.width; ++x) {
             float a = 0, r = 0, g = 0, b = 0;
-            for (std::size_t k = 0; k < tap.weights.size(); ++k) {
-                const float* p = middle.data() + ((std::size_t(tap.first) + k) * std::size_t(size.width) + std::size_t(x)) * 4;
+            for (std::size_t k = 0; k < count; ++k) {
+                const float* p = rows[k] + std::size_t(x) * 4;
                 const float w = tap.weights[k];
                 a += w * p[0];
                 r += w * p[1];

@@ -5,6 +5,7 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/PixelAllocator.h"
 
 #include <cstddef>
 #include <memory>
@@ -62,10 +63,16 @@ public:
 private:
     int m_width = 0;
     int m_height = 0;
-    std::vector<Pixel> m_owned; // the pixels, unless they live in provided memory
+    std::vector<Pixel, PixelAllocator<Pixel>> m_owned; // the pixels, unless they live in provided memory
     std::shared_ptr<void> m_provided; // keeps provided memory alive
     Pixel* m_data = nullptr;
 };
+
+// Where a copy of `from` (a rectangle of a surface whose bounds are `source`) placed with its
+// top-left at `to` lands in a surface whose bounds are `target`, clipped to both: returns the
+// part of `from` that is copied and moves `to` to where that part lands; empty when nothing
+// overlaps.
+Rect clipCopy(Rect source, Rect from, Point& to, Rect target);
 
 // A resampled copy of `source` at `size`: a tent filter whose support widens with the
 // reduction, so shrunken photographs stay smooth instead of aliasing.

@@ -66,7 +66,7 @@ struct FreeTypeTextRenderer::Face {
     }
 };
 
-FreeTypeTextRenderer::FreeTypeTextRenderer() : m_library(std::make_unique<Library>()) { }
+FreeTypeTextRenderer::FreeTypeTextRenderer() = default;
 
 FreeTypeTextRenderer::~FreeTypeTextRenderer()
 {
@@ -75,6 +75,9 @@ FreeTypeTextRenderer::~FreeTypeTextRenderer()
 
 FreeTypeTextRenderer::Face* FreeTypeTextRenderer::faceFor(const FontDescription& font, float dotsPerInch)
 {
+    // FreeType starts with the first text, so a program that draws none (the saver) never loads it.
+    if (!m_library)
+        m_library = std::make_unique<Library>();
     if (!m_library->handle)
         return nullptr;
     const Result<FontFile> file = m_resolver.resolve(font);

@@ -12,25 +12,32 @@ namespace ondessa::winapi {
 
 namespace {
 
-// The whole screen as a device context. Its pixels are read afresh for every copy out of it
-// and not kept, so a full-screen capture lives only as long as the copy takes. Where the
-// screen cannot be read (no capture rights, a compositor that forbids it) it reads as black.
+// The whole screen as a device context. It holds no pixels: a copy out of it asks the backend
+// to capture straight into the destination, so no screen-sized buffer stands in between.
+// Drawing on the screen itself is not offered.
 class ScreenContext final : public forms::DeviceContext {
 public:
-    graphics::Surface& surface() override
+    graphics::Surface& surface() override { return m_none; }
+    void changed(graphics::Rect) override { }
+
+    // Copies `from` of the screen into `target` at `to`; where the screen cannot be read (no
+    // capture rights, a compositor that forbids it) the area reads as black.
+    static graphics::Rect copyInto(graphics::Surface& target, graphics::Rect from, graphics::Point to)
     {
         forms::Runtime& runtime = forms::Runtime::current();
-        if (!runtime.backend().captureScreen(m_pixels)) {
-            const graphics::Size size = runtime.screenPixels();
-            m_pixels = graphics::Surface(size.width, size.height, graphics::kOpaque);
-        }
-        return m_pixels;
+        const graphics::Size screen = runtime.screenPixels();
+        graphics::Point placed = to;
+        const graphics::Rect source = graphics::clipCopy({ 0, 0, screen.width, screen.height }, from, placed, target.rect());
+        if (source.isEmpty())
+            return {};
+        const graphics::Rect touched { placed.x, placed.y, source.width, source.height };
+        if (!runtime.backend().captureScreen(target, source, placed))
+            target.fillRect(touched, graphics::kOpaque);
+        return touched;
     }
-    void changed(graphics::Rect) override { } // drawing on the screen itself is not offered
-    void finishedReading() { m_pixels = {}; }
 
 private:
-    graphics::Surface m_pixels;
+    graphics::Surface m_none;
 };
 
 std::vector<std::unique_ptr<ScreenContext>>& screenContexts()
@@ -71,10 +78,11 @@ BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sou
     forms::DeviceContext* from = forms::DeviceContext::fromHandle(source);
     if (!to || !from || rop != SRCCOPY || width < 0 || height < 0)
         return 0;
-    const graphics::Rect touched = to->surface().copyFrom(from->surface(), { sourceX, sourceY, width, height }, { x, y });
+    const graphics::Rect area { sourceX, sourceY, width, height };
+    const graphics::Rect touched = dynamic_cast<ScreenContext*>(from)
+        ? ScreenContext::copyInto(to->surface(), area, { x, y })
+        : to->surface().copyFrom(from->surface(), area, { x, y });
     to->changed(touched);
-    if (auto* screen = dynamic_cast<ScreenContext*>(from))
-        screen->finishedReading();
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/core/ProgramName.h"
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
+#include "tests/e2e/program/TestDesktop.h"
 
 #include <X11/keysym.h>
 
@@ -330,13 +331,101 @@ TEST_F(X11BackendTest, CaptureReturnsWhatTheScreenShows)
     const graphics::Rect red { 500, 400, 10, 10 };
     backend().present(window, patch, { &red, 1 });
     backend().synchronize();
-    graphics::Surface captured;
-    ASSERT_TRUE(backend().captureScreen(captured));
-    ASSERT_EQ(captured.size(), (graphics::Size { 1024, 768 }));
+    graphics::Surface captured(1024, 768, 0);
+    ASSERT_TRUE(backend().captureScreen(captured, captured.rect(), { 0, 0 }));
     EXPECT_EQ(captured.pixel(0, 0), 0xFF204060u);
     EXPECT_EQ(captured.pixel(505, 405), 0xFFFF0000u);
     EXPECT_EQ(captured.pixel(1023, 767), 0xFF204060u);
 }
+
+// The capture against what a second client reads back, on a screen whose size is no multiple of
+// any band, in both pixel depths, with and without shared memory.
+struct CaptureCase {
+    int depth;
+    bool sharedMemory;
+};
+
+class X11CaptureTest : public ::testing::TestWithParam<CaptureCase> {
+protected:
+    static constexpr int kWidth = 1001;
+    static constexpr int kHeight = 613;
+
+    void SetUp() override
+    {
+        auto started = XvfbServer::start({ kWidth, kHeight, GetParam().depth });
+        ASSERT_TRUE(started) << started.error().message;
+        m_server.emplace(std::move(started).value());
+        auto desktop = e2e::TestDesktop::open(m_server->displayName());
+        ASSERT_TRUE(desktop) << desktop.error().message;
+        m_desktop.emplace(std::move(desktop).value());
+        m_desktop->paintTestPattern();
+        auto screen = m_desktop->capture();
+        ASSERT_TRUE(screen) << screen.error().message;
+        m_screen = std::move(screen).value();
+        auto opened = X11Backend::open(m_server->displayName().c_str());
+        ASSERT_TRUE(opened) << opened.error().message;
+        m_backend = std::move(opened).value();
+        if (!GetParam().sharedMemory)
+            m_backend->disableSharedMemory();
+        ASSERT_EQ(m_backend->usesSharedMemory(), GetParam().sharedMemory);
+    }
+
+    // Every pixel of `target`: the screen's where the copy of `area` placed at `at` covers it,
+    // else `untouched`.
+    void expectCopied(const graphics::Surface& target, graphics::Rect area, graphics::Point at, graphics::Pixel untouched)
+    {
+        const graphics::Rect covered = area.intersected({ 0, 0, kWidth, kHeight });
+        int wrong = 0;
+        for (int y = 0; y < target.height(); ++y) {
+            for (int x = 0; x < target.width(); ++x) {
+                const graphics::Point source { x - at.x + area.x, y - at.y + area.y };
+                const graphics::Pixel expected = covered.contains(source)
+                    ? (graphics::kOpaque | m_screen.pixels[std::size_t(source.y) * kWidth + std::size_t(source.x)])
+                    : untouched;
+                if (target.pixel(x, y) != expected && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << target.pixel(x, y) << " instead of " << expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    std::optional<XvfbServer> m_server;
+    std::optional<e2e::TestDesktop> m_desktop;
+    e2e::ScreenImage m_screen;
+    std::unique_ptr<X11Backend> m_backend;
+};
+
+TEST_P(X11CaptureTest, TheWholeScreenLandsInTheWindowsOwnSurface)
+{
+    graphics::Surface image = m_backend->allocateSurface({ kWidth, kHeight }, 0xFF000000u);
+    // Narrower than the surface: through the band, into the same memory.
+    const graphics::Rect part { 10, 20, 300, 200 };
+    ASSERT_TRUE(m_backend->captureScreen(image, part, { 600, 400 }));
+    expectCopied(image, part, { 600, 400 }, 0xFF000000u);
+
+    ASSERT_TRUE(m_backend->captureScreen(image, image.rect(), { 0, 0 }));
+    expectCopied(image, image.rect(), { 0, 0 }, 0);
+}
+
+TEST_P(X11CaptureTest, AnAreaLandsAtItsPlaceClippedToScreenAndTarget)
+{
+    graphics::Surface target(420, 300, 0x11223344u);
+    const graphics::Rect area { 700, -20, 400, 280 }; // past the right and top edges of the screen
+    const graphics::Point at { -15, 40 }; // past the left edge of the target
+    ASSERT_TRUE(m_backend->captureScreen(target, area, at));
+    expectCopied(target, area, at, 0x11223344u);
+
+    // Nothing of the area on the screen: nothing changes.
+    const graphics::Surface before = target;
+    ASSERT_TRUE(m_backend->captureScreen(target, { kWidth, 0, 50, 50 }, { 0, 0 }));
+    EXPECT_TRUE(target == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(DepthsAndPaths, X11CaptureTest,
+    ::testing::Values(CaptureCase { 24, true }, CaptureCase { 24, false }, CaptureCase { 16, true }, CaptureCase { 16, false }),
+    [](const auto& instance) {
+        return std::string(instance.param.sharedMemory ? "SharedMemory" : "GetImage") + std::to_string(instance.param.depth);
+    });
 
 TEST_F(X11BackendTest, HiddenCursorIsBlankOnOurWindowsAndComesBack)
 {

@@ -19,7 +19,24 @@ protected:
     Runtime runtime { backend, "" };
 };
 
-TEST_F(RuntimeTest, AnUnhandledErrorIsShownThenTheProgramEndsWithStatusOne)
+// A run-time error, or memory running out, closes the program's windows, shows the message and
+// ends with status 1 instead of aborting.
+class RuntimeErrorTest : public RuntimeTest, public testing::WithParamInterface<void (*)()> {
+public:
+    // What the program has shown when the error strikes.
+    static Form& window()
+    {
+        static Form form({ .borderStyle = BorderStyle::None, .client = { 0, 0, 1500, 1500 } });
+        return form;
+    }
+    static void showThenHideTheCursor()
+    {
+        window().Show();
+        Runtime::current().backend().setCursorVisible(false);
+    }
+};
+
+TEST_P(RuntimeErrorTest, AnUnhandledErrorIsShownThenTheProgramEndsWithStatusOne)
 {
     std::string title;
     backend.atPass(2, [&](platform::HeadlessBackend& display) {
@@ -27,11 +44,25 @@ TEST_F(RuntimeTest, AnUnhandledErrorIsShownThenTheProgramEndsWithStatusOne)
         display.queueEvent(platform::KeyEvent { display.lastWindow(), platform::kKeyReturn, true, 0 });
     });
     platform::setProgramName("someprogram");
-    const int status = runtime.run([] { throw RuntimeError::overflow(); });
+    const int status = runtime.run(GetParam());
     EXPECT_EQ(status, 1);
     EXPECT_EQ(title, "someprogram") << "the box is titled with the program's name";
     EXPECT_TRUE(backend.window(backend.lastWindow())->destroyed);
+    EXPECT_FALSE(window().isLoaded()) << "the program's own window went first";
+    EXPECT_TRUE(backend.cursorVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(Errors, RuntimeErrorTest,
+    testing::Values(
+        +[] {
+            RuntimeErrorTest::showThenHideTheCursor();
+            throw RuntimeError::overflow();
+        },
+        +[] {
+            RuntimeErrorTest::showThenHideTheCursor();
+            throw std::bad_alloc();
+        }),
+    [](const auto& instance) { return instance.index == 0 ? "Overflow" : "OutOfMemory"; });
 
 TEST(RuntimeDisplayTest, TheDisplayOpensOnlyWhenNeededAndItsFailureEndsWithStatusOne)
 {

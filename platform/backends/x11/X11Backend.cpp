@@ -91,6 +91,7 @@ bool X11Backend::initialize(std::string& error)
     }
     const bool rgbMasks = m_visual->red_mask == 0xFF0000 && m_visual->green_mask == 0xFF00 && m_visual->blue_mask == 0xFF;
     m_layout = (rgbMasks && bitsPerPixel == 32) ? PixelLayout::Direct : PixelLayout::Converted;
+    m_format = X11PixelFormat(m_visual->red_mask, m_visual->green_mask, m_visual->blue_mask);
 
     // Asked for by name first: Xlib warns on stderr when a server lacks an extension it is used on.
     int major = 0, minor = 0;
@@ -148,7 +149,8 @@ X11Backend::~X11Backend()
         XFreeCursor(m_display, m_blankCursor);
     if (m_ownsColormap)
         XFreeColormap(m_display, m_colormap);
-    m_sharedSurfaces->display = nullptr; // the server lets go of every segment as we disconnect
+    m_captureBand.reset();
+    m_sharedImages->display = nullptr; // the server lets go of every segment as we disconnect
     XCloseDisplay(m_display);
     for (const ::Window window : windows) // after the last errors of their requests came in
         X11ErrorTrap::disownWindow(window);

@@ -6,9 +6,11 @@
 //
 // Implementation files, one per concern: X11Backend.cpp (connection, metrics, time),
 // X11Window.cpp, X11Events.cpp, X11Present.cpp, X11Capture.cpp, X11Cursor.cpp,
-// X11Instance.cpp (one instance per display), X11Focus.cpp (keyboard focus of new windows).
+// X11Instance.cpp (one instance per display), X11Focus.cpp (keyboard focus of new windows),
+// X11SharedSurface.cpp (memory shared with the server); X11PixelFormat converts pixels.
 
 #include "platform/backend/Backend.h"
+#include "platform/backends/x11/X11PixelFormat.h"
 #include "platform/core/Result.h"
 #include "platform/linux/DesktopOpener.h"
 #include "platform/linux/NetworkRegistryView.h"
@@ -34,7 +36,7 @@ public:
     X11Backend& operator=(const X11Backend&) = delete;
 
     ScreenMetrics screenMetrics() const override;
-    bool captureScreen(graphics::Surface& into) override;
+    bool captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at) override;
 
     WindowHandle createWindow(const WindowDescription& description) override;
     void destroyWindow(WindowHandle window) override;
@@ -73,25 +75,20 @@ private:
         Converted, // anything else: each pixel goes through the visual's masks
     };
 
-    struct SharedImage {
-        XImage* image = nullptr;
-        XShmSegmentInfo segment {};
-        bool putPending = false; // the server may still be reading the segment
-    };
-
-    // A surface whose pixels live in a segment the server reads directly: presenting it sends
-    // only a request. The program must not draw into it while a put is pending, so the frame
+    // Memory the server reads from and writes into directly (MIT-SHM), described as an image of
+    // the whole block. The program must not write into it while a put is pending, so the frame
     // wait returns only once the server has read it.
-    struct SharedSurface {
+    struct SharedImage {
         XShmSegmentInfo segment {};
-        XImage* image = nullptr; // describes the whole surface
+        XImage* image = nullptr;
         bool putPending = false;
     };
-    // Shared by the backend and every surface it handed out, so a surface freed after the
-    // connection closed still lets go of its memory safely.
-    struct SharedSurfaces {
+    // Every shared image, by address: the surfaces handed out, the windows' bands and the capture
+    // band. Shared with each of them, so one freed after the connection closed still lets go of
+    // its memory safely.
+    struct SharedImages {
         Display* display = nullptr; // null once the connection is closed
-        std::unordered_map<const void*, SharedSurface*> byAddress;
+        std::unordered_map<const void*, SharedImage*> byAddress;
     };
 
     struct WindowState {
@@ -103,7 +100,7 @@ private:
         bool destroyedByOthers = false;
         unsigned long shownSerial = 0; // orders the shown windows, latest highest
         WindowHandle owner = kNoWindow; // a message box's dialog
-        std::unique_ptr<SharedImage> shared; // sized to the window; null until first present
+        std::shared_ptr<SharedImage> shared; // a band of the window's rows; null until first needed
     };
 
     explicit X11Backend(Display* display);
@@ -130,13 +127,18 @@ private:
     void keepFullScreen(WindowHandle handle, const XEvent& event);
     bool readSocket(int timeoutMicroseconds);
 
-    bool createSharedImage(WindowState& state, int width, int height);
+    // A shared image of `width` x `height` pixels in `visual`'s layout; null where the server
+    // cannot share memory with us (which then stops being tried).
+    std::shared_ptr<SharedImage> createSharedImage(Visual* visual, int depth, int width, int height);
     void destroySharedImage(WindowState& state);
-    void waitForSharedImage(WindowState& state);
-    void copyPixels(const graphics::Surface& surface, graphics::Rect area, XImage& image, graphics::Point to) const;
+    void waitForSharedImage(const SharedImage& shared);
     void presentWithoutSharing(WindowState& state, const graphics::Surface& surface, graphics::Rect area);
-    SharedSurface* sharedSurfaceFor(const graphics::Surface& surface) const;
+    SharedImage* sharedSurfaceFor(const graphics::Surface& surface) const;
     void noteCompletion(const XShmCompletionEvent& completion);
+    // Capture paths: the whole width straight into a shared surface in one request, or band by
+    // band through one reused buffer.
+    bool captureInto(SharedImage& shared, graphics::Rect area, int top);
+    bool captureByBands(graphics::Surface& target, graphics::Rect area, graphics::Point at);
     // Reads the server's "put done" notes until `stillPending` answers no (a second at most).
     void waitForPuts(const std::function<bool()>& stillPending);
     GC graphicsContext(::Window window);
@@ -163,8 +165,11 @@ private:
     PixelLayout m_layout = PixelLayout::Converted;
     int m_clientByteOrder = LSBFirst;
 
+    X11PixelFormat m_format; // of our visual
+
     bool m_sharedMemoryAvailable = false;
-    std::shared_ptr<SharedSurfaces> m_sharedSurfaces = std::make_shared<SharedSurfaces>();
+    std::shared_ptr<SharedImages> m_sharedImages = std::make_shared<SharedImages>();
+    std::shared_ptr<SharedImage> m_captureBand; // reused by every capture that needs a buffer
     int m_shmCompletionType = -1;
 
     struct Atoms {

@@ -1,75 +1,105 @@
+// Copies of the screen into surfaces. The root window's image holds what every window on it
+// shows; it goes straight into the memory the surface already lives in where the server
+// allows it, so no screen-sized buffer stands in between.
+
 #include "platform/backends/x11/X11Backend.h"
 
 #include "platform/backends/x11/X11ErrorTrap.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace ondessa::platform::x11 {
 
 namespace {
 
-// Reads one channel out of a pixel through a visual's mask, widened or narrowed to 8 bits.
-std::uint8_t channelOf(unsigned long value, unsigned long mask)
-{
-    if (mask == 0)
-        return 0;
-    const int shift = std::countr_zero(mask);
-    const int width = std::popcount(mask);
-    const unsigned long bits = (value & mask) >> shift;
-    if (width >= 8)
-        return std::uint8_t(bits >> (width - 8));
-    // Replicate the high bits so that full intensity stays 255.
-    const unsigned long maximum = (1ul << width) - 1;
-    return std::uint8_t(bits * 255 / maximum);
-}
+// A band of rows small enough that the reused buffer stays a fraction of the screen.
+constexpr int kBandBytes = 1 << 20;
 
 } // namespace
 
-bool X11Backend::captureScreen(graphics::Surface& into)
+bool X11Backend::captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
-    const int width = DisplayWidth(m_display, m_screen);
-    const int height = DisplayHeight(m_display, m_screen);
-    XWindowAttributes rootAttributes {};
-    if (!XGetWindowAttributes(m_display, m_root, &rootAttributes))
-        return false;
+    const graphics::Rect screen { 0, 0, DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen) };
+    graphics::Point to = at;
+    const graphics::Rect from = graphics::clipCopy(screen, area, to, target.rect());
+    if (from.isEmpty())
+        return true;
 
-    // The root window's image holds what every window on it shows. It comes in bands of rows:
-    // a whole screen in one request would need two more screen-sized buffers (the reply and
-    // Xlib's copy of it) next to the surface, for the moment the peak memory is set.
-    const Visual* visual = rootAttributes.visual;
-    graphics::Surface captured(width, height);
-    constexpr int kBandBytes = 1 << 20;
-    const int bandRows = std::max(1, kBandBytes / std::max(1, width * 4));
-    for (int top = 0; top < height; top += bandRows) {
-        const int rows = std::min(bandRows, height - top);
-        X11ErrorTrap trap(m_display);
-        XImage* image = XGetImage(m_display, m_root, 0, top, unsigned(width), unsigned(rows), AllPlanes, ZPixmap);
-        const int error = trap.finish();
-        if (!image || error != Success) {
-            if (image)
-                XDestroyImage(image);
+    SharedImage* shared = sharedSurfaceFor(target);
+    if (shared)
+        waitForSharedImage(*shared); // the server may still be reading it for a put
+
+    // Whole rows of a surface in the server's layout: one request writes them where they live.
+    const Visual* rootVisual = DefaultVisual(m_display, m_screen);
+    const bool rootIsOurs = m_layout == PixelLayout::Direct && DefaultDepth(m_display, m_screen) == m_depth
+        && rootVisual->red_mask == m_visual->red_mask && rootVisual->green_mask == m_visual->green_mask
+        && rootVisual->blue_mask == m_visual->blue_mask;
+    if (shared && rootIsOurs && from.width == target.width()) {
+        if (!captureInto(*shared, from, to.y))
             return false;
-        }
-        const bool direct = image->bits_per_pixel == 32 && image->byte_order == m_clientByteOrder
-            && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
-        for (int y = 0; y < rows; ++y) {
-            graphics::Pixel* target = captured.row(top + y);
-            if (direct) {
-                const auto* source = reinterpret_cast<const std::uint32_t*>(image->data + std::size_t(y) * std::size_t(image->bytes_per_line));
-                for (int x = 0; x < width; ++x)
-                    target[x] = source[x] | graphics::kOpaque;
-            } else {
-                for (int x = 0; x < width; ++x) {
-                    const unsigned long value = XGetPixel(image, x, y);
-                    target[x] = graphics::makePixel(channelOf(value, visual->red_mask),
-                        channelOf(value, visual->green_mask), channelOf(value, visual->blue_mask));
-                }
-            }
-        }
-        XDestroyImage(image);
+        // The server leaves the byte above the colour undefined; ours is opaque.
+        m_format.fromImage(*shared->image, { 0, to.y, from.width, from.height }, target, to);
+        return true;
     }
-    into = std::move(captured);
+    return captureByBands(target, from, to);
+}
+
+bool X11Backend::captureInto(SharedImage& shared, graphics::Rect area, int top)
+{
+    char* rows = shared.image->data + std::size_t(top) * std::size_t(shared.image->bytes_per_line);
+    XImage* header = XShmCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, rows, &shared.segment,
+        unsigned(area.width), unsigned(area.height));
+    if (!header)
+        return false;
+    bool copied = false;
+    if (header->bytes_per_line == shared.image->bytes_per_line) {
+        X11ErrorTrap trap(m_display);
+        const Status status = XShmGetImage(m_display, m_root, header, area.x, area.y, AllPlanes);
+        copied = trap.finish() == Success && status;
+    }
+    header->data = nullptr;
+    XDestroyImage(header);
+    return copied;
+}
+
+bool X11Backend::captureByBands(graphics::Surface& target, graphics::Rect area, graphics::Point at)
+{
+    Visual* rootVisual = DefaultVisual(m_display, m_screen);
+    const int rootDepth = DefaultDepth(m_display, m_screen);
+    const X11PixelFormat format(rootVisual->red_mask, rootVisual->green_mask, rootVisual->blue_mask);
+    const int screenWidth = DisplayWidth(m_display, m_screen);
+    const int bandRows = std::max(1, kBandBytes / std::max(1, screenWidth * 4));
+    if (!m_captureBand)
+        m_captureBand = createSharedImage(rootVisual, rootDepth, screenWidth, bandRows);
+
+    // A failure shows on the first band (the screen cannot be read at all), before any pixel lands.
+    for (int top = 0; top < area.height; top += bandRows) {
+        const graphics::Rect band { area.x, area.y + top, area.width, std::min(bandRows, area.height - top) };
+        const graphics::Point to { at.x, at.y + top };
+        X11ErrorTrap trap(m_display);
+        XImage* image = nullptr;
+        if (m_captureBand) {
+            image = XShmCreateImage(m_display, rootVisual, unsigned(rootDepth), ZPixmap, m_captureBand->image->data,
+                &m_captureBand->segment, unsigned(band.width), unsigned(band.height));
+            if (image && !XShmGetImage(m_display, m_root, image, band.x, band.y, AllPlanes)) {
+                image->data = nullptr;
+                XDestroyImage(image);
+                image = nullptr;
+            }
+        } else {
+            image = XGetImage(m_display, m_root, band.x, band.y, unsigned(band.width), unsigned(band.height), AllPlanes, ZPixmap);
+        }
+        const int error = trap.finish();
+        if (image && error == Success)
+            format.fromImage(*image, { 0, 0, band.width, band.height }, target, to);
+        if (image) {
+            if (m_captureBand)
+                image->data = nullptr; // the band's memory stays for the next capture
+            XDestroyImage(image);
+        }
+        if (!image || error != Success)
+            return false;
+    }
     return true;
 }
 

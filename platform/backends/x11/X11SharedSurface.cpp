@@ -1,77 +1,116 @@
-// Surfaces whose pixels the X server reads straight from shared memory.
+// Memory the X server reads from and writes into directly: surfaces handed to the program, the
+// windows' bands and the capture band all come from here.
 
 #include "platform/backends/x11/X11Backend.h"
 
 #include "platform/backends/x11/X11ErrorTrap.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 namespace ondessa::platform::x11 {
 
-graphics::Surface X11Backend::allocateSurface(graphics::Size size, graphics::Pixel fill)
+std::shared_ptr<X11Backend::SharedImage> X11Backend::createSharedImage(Visual* visual, int depth, int width, int height)
 {
-    // Only pixels already in the server's layout can be read where they are.
-    if (!m_sharedMemoryAvailable || m_layout != PixelLayout::Direct || size.width <= 0 || size.height <= 0)
-        return graphics::Surface(size.width, size.height, fill);
-
-    auto shared = std::make_unique<SharedSurface>();
-    XImage* image = XShmCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, nullptr, &shared->segment,
-        unsigned(size.width), unsigned(size.height));
+    if (!m_sharedMemoryAvailable || width <= 0 || height <= 0)
+        return nullptr;
+    auto shared = std::make_unique<SharedImage>();
+    XImage* image = XShmCreateImage(m_display, visual, unsigned(depth), ZPixmap, nullptr, &shared->segment,
+        unsigned(width), unsigned(height));
     if (!image)
-        return graphics::Surface(size.width, size.height, fill);
-    if (image->bytes_per_line != size.width * 4 || image->bits_per_pixel != 32) {
-        XDestroyImage(image);
-        return graphics::Surface(size.width, size.height, fill);
-    }
-    const std::size_t bytes = std::size_t(image->bytes_per_line) * std::size_t(size.height);
+        return nullptr;
+    const std::size_t bytes = std::size_t(image->bytes_per_line) * std::size_t(height);
     shared->segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     void* address = shared->segment.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(shared->segment.shmid, nullptr, 0);
     if (address == reinterpret_cast<void*>(-1)) {
         if (shared->segment.shmid >= 0)
             shmctl(shared->segment.shmid, IPC_RMID, nullptr);
         XDestroyImage(image);
-        return graphics::Surface(size.width, size.height, fill);
+        return nullptr;
     }
     shared->segment.shmaddr = image->data = static_cast<char*>(address);
-    shared->segment.readOnly = True; // the server only reads from it
+    shared->segment.readOnly = False; // captures land in it
+#if defined(MADV_POPULATE_WRITE)
+    // All pages in one call: on virtual machines a fault for each fresh page costs far more.
+    madvise(address, bytes, MADV_POPULATE_WRITE);
+#endif
 
     X11ErrorTrap trap(m_display);
     XShmAttach(m_display, &shared->segment);
     const int error = trap.finish();
     shmctl(shared->segment.shmid, IPC_RMID, nullptr); // gone with the last detach, however we end
     if (error != Success) {
+        // The server cannot reach our memory (another machine, another namespace): send pixels instead.
         image->data = nullptr;
         XDestroyImage(image);
         shmdt(address);
-        return graphics::Surface(size.width, size.height, fill);
+        m_sharedMemoryAvailable = false;
+        return nullptr;
     }
     shared->image = image;
 
-    SharedSurface* raw = shared.release();
-    m_sharedSurfaces->byAddress.emplace(address, raw);
-    std::shared_ptr<void> keeper(raw, [registry = m_sharedSurfaces](void* pointer) {
-        auto* surface = static_cast<SharedSurface*>(pointer);
-        registry->byAddress.erase(surface->segment.shmaddr);
+    SharedImage* raw = shared.release();
+    m_sharedImages->byAddress.emplace(address, raw);
+    return std::shared_ptr<SharedImage>(raw, [registry = m_sharedImages](SharedImage* released) {
+        registry->byAddress.erase(released->segment.shmaddr);
         if (registry->display) {
-            XShmDetach(registry->display, &surface->segment);
+            XShmDetach(registry->display, &released->segment);
             XSync(registry->display, False); // the server lets go before we do
         }
-        surface->image->data = nullptr;
-        XDestroyImage(surface->image);
-        shmdt(surface->segment.shmaddr);
-        delete surface;
+        released->image->data = nullptr;
+        XDestroyImage(released->image);
+        shmdt(released->segment.shmaddr);
+        delete released;
     });
-    return graphics::Surface::overMemory(size.width, size.height, static_cast<graphics::Pixel*>(address), std::move(keeper), fill);
 }
 
-X11Backend::SharedSurface* X11Backend::sharedSurfaceFor(const graphics::Surface& surface) const
+graphics::Surface X11Backend::allocateSurface(graphics::Size size, graphics::Pixel fill)
 {
-    const auto found = m_sharedSurfaces->byAddress.find(surface.data());
-    if (found == m_sharedSurfaces->byAddress.end())
+    // Only pixels already in the server's layout can be read where they are.
+    std::shared_ptr<SharedImage> shared;
+    if (m_layout == PixelLayout::Direct)
+        shared = createSharedImage(m_visual, m_depth, size.width, size.height);
+    if (!shared || shared->image->bytes_per_line != size.width * 4 || shared->image->bits_per_pixel != 32)
+        return graphics::Surface(size.width, size.height, fill);
+    auto* pixels = reinterpret_cast<graphics::Pixel*>(shared->image->data);
+    return graphics::Surface::overMemory(size.width, size.height, pixels, std::move(shared), fill);
+}
+
+X11Backend::SharedImage* X11Backend::sharedSurfaceFor(const graphics::Surface& surface) const
+{
+    if (!m_sharedMemoryAvailable)
         return nullptr;
-    SharedSurface* shared = found->second;
+    const auto found = m_sharedImages->byAddress.find(surface.data());
+    if (found == m_sharedImages->byAddress.end())
+        return nullptr;
+    SharedImage* shared = found->second;
     return shared->image->width == surface.width() && shared->image->height == surface.height() ? shared : nullptr;
+}
+
+void X11Backend::destroySharedImage(WindowState& state)
+{
+    state.shared.reset();
+}
+
+void X11Backend::disableSharedMemory()
+{
+    m_sharedMemoryAvailable = false;
+    m_captureBand.reset();
+    for (auto& [handle, state] : m_windows)
+        destroySharedImage(state);
+}
+
+void X11Backend::noteCompletion(const XShmCompletionEvent& completion)
+{
+    for (auto& [address, shared] : m_sharedImages->byAddress)
+        if (shared->segment.shmseg == completion.shmseg)
+            shared->putPending = false;
+}
+
+void X11Backend::waitForSharedImage(const SharedImage& shared)
+{
+    waitForPuts([&] { return shared.putPending; });
 }
 
 } // namespace ondessa::platform::x11

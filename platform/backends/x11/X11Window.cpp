@@ -80,7 +80,7 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
         return kNoWindow;
     X11ErrorTrap::ownWindow(state.xWindow);
 
-    if (state.kind == WindowKind::MessageBox)
+    if (state.kind == WindowKind::MessageDialog)
         state.owner = topmostDialog();
     applyWindowProperties(state, description);
     const WindowHandle handle = m_nextHandle++;
@@ -140,7 +140,7 @@ void X11Backend::applyWindowProperties(const WindowState& state, const WindowDes
         netState.push_back(m_atoms.netWmStateSkipTaskbar);
         netState.push_back(m_atoms.netWmStateSkipPager);
     }
-    if (state.kind == WindowKind::MessageBox)
+    if (state.kind == WindowKind::MessageDialog)
         netState.push_back(m_atoms.netWmStateModal); // a click on its dialog leaves the focus with it
 
     if (state.kind == WindowKind::Dialog) {
@@ -193,7 +193,7 @@ void X11Backend::destroyWindow(WindowHandle window)
         return;
     releaseInput(*state);
     destroySharedImage(*state);
-    const WindowHandle focusNext = state->kind == WindowKind::MessageBox && state->shown ? state->owner : kNoWindow;
+    const WindowHandle focusNext = state->kind == WindowKind::MessageDialog && state->shown ? state->owner : kNoWindow;
     if (!state->destroyedByOthers)
         XDestroyWindow(m_display, state->xWindow);
     XSync(m_display, False); // errors of requests still on their way to it are expected, not reported
@@ -246,7 +246,7 @@ void X11Backend::hideWindow(WindowHandle window)
         XUnmapWindow(m_display, state->xWindow);
     else
         XWithdrawWindow(m_display, state->xWindow, m_screen);
-    if (state->kind == WindowKind::MessageBox)
+    if (state->kind == WindowKind::MessageDialog)
         requestFocus(state->owner); // back to the dialog it spoke for
     XFlush(m_display);
 }

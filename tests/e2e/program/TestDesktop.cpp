@@ -314,6 +314,22 @@ std::vector<std::string> TestDesktop::atomProperty(unsigned long window, const s
     return names;
 }
 
+std::uint32_t TestDesktop::pixel(int x, int y)
+{
+    XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0xFFFFFFFFu;
+    const std::uint32_t value = fromVisual(XGetPixel(image, 0, 0), DefaultVisual(m_display, DefaultScreen(m_display)));
+    XDestroyImage(image);
+    return value;
+}
+
+std::uint32_t TestDesktop::asShown(std::uint32_t rgb) const
+{
+    const Visual* visual = DefaultVisual(m_display, DefaultScreen(m_display));
+    return fromVisual(toVisual(rgb, visual), visual);
+}
+
 Result<ScreenImage> TestDesktop::capture()
 {
     const int screen = DefaultScreen(m_display);

@@ -63,6 +63,10 @@ public:
     std::vector<std::string> atomProperty(unsigned long window, const std::string& name);
 
     Result<ScreenImage> capture();
+    // One pixel of the screen as 0xRRGGBB; 0xFFFFFFFF when it cannot be read.
+    std::uint32_t pixel(int x, int y);
+    // `rgb` as the screen shows it once it has gone through the screen's pixel format.
+    std::uint32_t asShown(std::uint32_t rgb) const;
     _XDisplay* display() const { return m_display; }
 
 private:
