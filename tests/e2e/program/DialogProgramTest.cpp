@@ -121,6 +121,9 @@ protected:
         const unsigned long root = DefaultRootWindow(desktop().display());
         ASSERT_TRUE(waitUntil([&] { return !desktop().longProperty(root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 10000ms))
             << "openbox did not start";
+        // Openbox announces itself before it handles new windows; a window mapped in between
+        // would never be shown.
+        ASSERT_TRUE(desktop().windowManagerFramesNewWindows(10000)) << "openbox frames no window";
     }
 
     bool waitForFocusOn(unsigned long window)

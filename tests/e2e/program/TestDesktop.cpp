@@ -2,6 +2,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <chrono>
+#include <thread>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
@@ -175,6 +178,37 @@ unsigned long TestDesktop::focusedWindow()
     int revertTo = 0;
     XGetInputFocus(m_display, &focused, &revertTo);
     return focused;
+}
+
+bool TestDesktop::windowManagerFramesNewWindows(int timeoutMilliseconds)
+{
+    const Window root = DefaultRootWindow(m_display);
+    const Window probe = XCreateSimpleWindow(m_display, root, 0, 0, 8, 8, 0, 0, 0);
+    const auto framed = [&] {
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_display, probe, &rootReturn, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        return parent != root;
+    };
+    // A map request that arrives while the manager is still starting is dropped, so ask again
+    // until one is answered.
+    bool done = false;
+    for (int waited = 0; !done && waited <= timeoutMilliseconds; waited += 200) {
+        XUnmapWindow(m_display, probe);
+        XMapWindow(m_display, probe);
+        XSync(m_display, False);
+        for (int step = 0; !done && step < 20; ++step) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            done = framed();
+        }
+    }
+    XDestroyWindow(m_display, probe);
+    XSync(m_display, False);
+    return done;
 }
 
 void TestDesktop::showCover(int x, int y, int width, int height, std::uint32_t rgb)

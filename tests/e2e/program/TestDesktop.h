@@ -42,6 +42,9 @@ public:
     void focus(unsigned long window);
     // The window that has the keyboard focus (0 for none, 1 for "follows the pointer").
     unsigned long focusedWindow();
+    // Maps a small window of ours and waits until a window manager has framed it: proof that the
+    // manager handles new windows, which it does not yet when it has only announced itself.
+    bool windowManagerFramesNewWindows(int timeoutMilliseconds);
     // A plain window of ours at x, y painted `rgb`, above everything, until removeCover().
     void showCover(int x, int y, int width, int height, std::uint32_t rgb);
     void removeCover();
