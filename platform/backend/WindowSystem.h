@@ -45,8 +45,9 @@ public:
 
     // Screen
     virtual ScreenMetrics screenMetrics() const = 0;
-    // Copies the whole screen as it is now; false (and `into` untouched) where that cannot be done.
-    virtual bool captureScreen(graphics::Surface& into) = 0;
+    // Copies `area` of the screen (screen pixels) as it is now into `target` with its top-left
+    // at `at`, clipped to both; false (and `target` untouched) where the screen cannot be read.
+    virtual bool captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at) = 0;
 
     // Windows
     virtual WindowHandle createWindow(const WindowDescription& description) = 0;

@@ -61,12 +61,12 @@ ScreenMetrics HeadlessBackend::screenMetrics() const
     return { m_options.screen, m_options.dotsPerInch, m_options.dotsPerInch };
 }
 
-bool HeadlessBackend::captureScreen(graphics::Surface& into)
+bool HeadlessBackend::captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
     ++m_captures;
     if (!m_options.captureWorks)
         return false;
-    into = screenshot();
+    target.copyFrom(screenshot(), area, at);
     return true;
 }
 

@@ -72,7 +72,7 @@ public:
 
     // Backend
     ScreenMetrics screenMetrics() const override;
-    bool captureScreen(graphics::Surface& into) override;
+    bool captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at) override;
     WindowHandle createWindow(const WindowDescription& description) override;
     void destroyWindow(WindowHandle window) override;
     void setWindowBounds(WindowHandle window, graphics::Rect bounds) override;

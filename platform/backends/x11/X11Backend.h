@@ -34,7 +34,7 @@ public:
     X11Backend& operator=(const X11Backend&) = delete;
 
     ScreenMetrics screenMetrics() const override;
-    bool captureScreen(graphics::Surface& into) override;
+    bool captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at) override;
 
     WindowHandle createWindow(const WindowDescription& description) override;
     void destroyWindow(WindowHandle window) override;
