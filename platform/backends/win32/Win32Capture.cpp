@@ -12,44 +12,28 @@ bool Win32Backend::captureScreen(graphics::Surface& target, graphics::Rect area,
         return true;
 
     // Read into a DIB of our own first, so a failed read leaves the target untouched.
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = source.width;
-    info.bmiHeader.biHeight = -source.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap)
+    const graphics::Surface copy = allocateSurface({ source.width, source.height }, 0);
+    const DibSurface* dib = dibFor(copy.data(), copy.size());
+    if (!dib)
         return false;
-    HDC memory = CreateCompatibleDC(nullptr);
     const HWND desktop = GetDesktopWindow();
     HDC screenDc = GetDC(desktop);
-    bool copied = false;
-    if (memory && screenDc) {
-        const HGDIOBJ original = SelectObject(memory, bitmap);
-        // CAPTUREBLT: layered windows are part of what the user sees.
-        copied = BitBlt(memory, 0, 0, source.width, source.height, screenDc, source.x, source.y, SRCCOPY | CAPTUREBLT) != 0;
-        GdiFlush();
-        SelectObject(memory, original);
+    if (!screenDc)
+        return false;
+    // CAPTUREBLT: layered windows are part of what the user sees.
+    const bool copied = BitBlt(dib->dc, 0, 0, source.width, source.height, screenDc, source.x, source.y, SRCCOPY | CAPTUREBLT) != 0;
+    GdiFlush(); // the bits are read directly below
+    ReleaseDC(desktop, screenDc);
+    if (!copied)
+        return false;
+    // GDI leaves alpha 0 in what it writes; the screen is opaque.
+    for (int y = 0; y < source.height; ++y) {
+        const graphics::Pixel* from = copy.row(y);
+        graphics::Pixel* to = target.row(at.y + y) + at.x;
+        for (int x = 0; x < source.width; ++x)
+            to[x] = from[x] | graphics::kOpaque;
     }
-    if (screenDc)
-        ReleaseDC(desktop, screenDc);
-    if (memory)
-        DeleteDC(memory);
-    if (copied) {
-        // GDI leaves alpha 0 in what it writes; the screen is opaque.
-        const auto* pixels = static_cast<const graphics::Pixel*>(bits);
-        for (int y = 0; y < source.height; ++y) {
-            const graphics::Pixel* from = pixels + std::size_t(y) * std::size_t(source.width);
-            graphics::Pixel* to = target.row(at.y + y) + at.x;
-            for (int x = 0; x < source.width; ++x)
-                to[x] = from[x] | graphics::kOpaque;
-        }
-    }
-    DeleteObject(bitmap);
-    return copied;
+    return true;
 }
 
 } // namespace ondessa::platform::win32
