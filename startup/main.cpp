@@ -10,14 +10,7 @@
 
 int main(int argc, char** argv)
 {
-    // The runtime's command text is the arguments without the program's own name.
-    std::string command;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            command += ' ';
-        command += argv[i];
-    }
-
+    const std::string command = ondessa::platform::commandArguments(argc, argv);
     std::string error;
     auto backend = ondessa::platform::createPlatformBackend(error);
     if (!backend) {

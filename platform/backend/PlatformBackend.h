@@ -12,4 +12,8 @@ namespace ondessa::platform {
 
 std::unique_ptr<Backend> createPlatformBackend(std::string& error);
 
+// The command line's argument text without the program's own name, as the user typed it where
+// the system keeps the line whole (Windows), else the arguments joined by single spaces.
+std::string commandArguments(int argc, char** argv);
+
 } // namespace ondessa::platform

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace ondessa::platform {
 
@@ -45,8 +46,9 @@ public:
 
     // Screen
     virtual ScreenMetrics screenMetrics() const = 0;
-    // Copies the whole screen as it is now; false (and `into` untouched) where that cannot be done.
-    virtual bool captureScreen(graphics::Surface& into) = 0;
+    // Copies `area` of the screen (screen pixels) as it is now into `target` with its top-left
+    // at `at`, clipped to both; false (and `target` untouched) where the screen cannot be read.
+    virtual bool captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at) = 0;
 
     // Windows
     virtual WindowHandle createWindow(const WindowDescription& description) = 0;
@@ -59,6 +61,10 @@ public:
     virtual graphics::Surface allocateSurface(graphics::Size size, graphics::Pixel fill) = 0;
     // Puts the `dirty` rectangles of `surface` (the window's whole content) on the screen.
     virtual void present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty) = 0;
+    // The system's own message box with one OK button, modal to `owner` (kNoWindow: to the
+    // program); returns once the user has closed it, with its answer. Nothing where the system
+    // has no message box of its own: the runtime then draws one.
+    virtual std::optional<int> showMessageBox(WindowHandle owner, std::string_view prompt, std::string_view title) = 0;
 
     // Events and time
     virtual std::optional<Event> pollEvent() = 0;

@@ -97,23 +97,6 @@ Rect Surface::maskRect(Rect r, Pixel colour)
 
 namespace {
 
-// Clips a copy of `from` (in the source) placed at `to` (in the destination) against both
-// surfaces; returns the source rectangle and adjusts `to` to match.
-Rect clipCopy(const Surface& source, Rect from, Point& to, Rect target)
-{
-    from = from.intersected(source.rect());
-    Rect placed { to.x, to.y, from.width, from.height };
-    const Rect visible = placed.intersected(target);
-    if (visible.isEmpty())
-        return {};
-    from.x += visible.x - placed.x;
-    from.y += visible.y - placed.y;
-    from.width = visible.width;
-    from.height = visible.height;
-    to = { visible.x, visible.y };
-    return from;
-}
-
 Pixel blend(Pixel dst, Pixel src, unsigned alpha)
 {
     if (alpha == 255)
@@ -133,7 +116,7 @@ Pixel blend(Pixel dst, Pixel src, unsigned alpha)
 
 Rect Surface::copyFrom(const Surface& source, Rect from, Point to)
 {
-    const Rect src = clipCopy(source, from, to, rect());
+    const Rect src = clipCopy(from, source.rect(), to, rect());
     if (src.isEmpty())
         return {};
     for (int y = 0; y < src.height; ++y)
@@ -143,7 +126,7 @@ Rect Surface::copyFrom(const Surface& source, Rect from, Point to)
 
 Rect Surface::blendFrom(const Surface& source, Rect from, Point to)
 {
-    const Rect src = clipCopy(source, from, to, rect());
+    const Rect src = clipCopy(from, source.rect(), to, rect());
     if (src.isEmpty())
         return {};
     for (int y = 0; y < src.height; ++y) {

@@ -12,25 +12,36 @@ namespace ondessa::winapi {
 
 namespace {
 
-// The whole screen as a device context. Its pixels are read afresh for every copy out of it
-// and not kept, so a full-screen capture lives only as long as the copy takes. Where the
-// screen cannot be read (no capture rights, a compositor that forbids it) it reads as black.
+// The whole screen as a device context. A copy out of it reads the screen straight into the
+// target, so no screen-sized copy is kept. Where the screen cannot be read (no capture rights,
+// a compositor that forbids it) it reads as black.
 class ScreenContext final : public forms::DeviceContext {
 public:
+    // Only a copy out of the screen reads it; as a surface of its own it is black.
     graphics::Surface& surface() override
     {
-        forms::Runtime& runtime = forms::Runtime::current();
-        if (!runtime.backend().captureScreen(m_pixels)) {
-            const graphics::Size size = runtime.screenPixels();
-            m_pixels = graphics::Surface(size.width, size.height, graphics::kOpaque);
-        }
-        return m_pixels;
+        const graphics::Size size = forms::Runtime::current().screenPixels();
+        m_black = graphics::Surface(size.width, size.height, graphics::kOpaque);
+        return m_black;
     }
     void changed(graphics::Rect) override { } // drawing on the screen itself is not offered
-    void finishedReading() { m_pixels = {}; }
+
+    graphics::Rect copyTo(graphics::Surface& target, graphics::Rect area, graphics::Point at)
+    {
+        forms::Runtime& runtime = forms::Runtime::current();
+        const graphics::Size size = runtime.screenPixels();
+        graphics::Point placed = at;
+        const graphics::Rect source = graphics::clipCopy(area, { 0, 0, size.width, size.height }, placed, target.rect());
+        if (source.isEmpty())
+            return {};
+        const graphics::Rect touched { placed.x, placed.y, source.width, source.height };
+        if (!runtime.backend().captureScreen(target, source, placed))
+            target.fillRect(touched, graphics::kOpaque);
+        return touched;
+    }
 
 private:
-    graphics::Surface m_pixels;
+    graphics::Surface m_black;
 };
 
 std::vector<std::unique_ptr<ScreenContext>>& screenContexts()
@@ -71,10 +82,12 @@ BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sou
     forms::DeviceContext* from = forms::DeviceContext::fromHandle(source);
     if (!to || !from || rop != SRCCOPY || width < 0 || height < 0)
         return 0;
-    const graphics::Rect touched = to->surface().copyFrom(from->surface(), { sourceX, sourceY, width, height }, { x, y });
-    to->changed(touched);
+    graphics::Rect touched;
     if (auto* screen = dynamic_cast<ScreenContext*>(from))
-        screen->finishedReading();
+        touched = screen->copyTo(to->surface(), { sourceX, sourceY, width, height }, { x, y });
+    else
+        touched = to->surface().copyFrom(from->surface(), { sourceX, sourceY, width, height }, { x, y });
+    to->changed(touched);
     return 1;
 }
 

@@ -328,12 +328,18 @@ TEST_F(X11BackendTest, CaptureReturnsWhatTheScreenShows)
     const graphics::Rect red { 500, 400, 10, 10 };
     backend().present(window, patch, { &red, 1 });
     backend().synchronize();
-    graphics::Surface captured;
-    ASSERT_TRUE(backend().captureScreen(captured));
-    ASSERT_EQ(captured.size(), (graphics::Size { 1024, 768 }));
+    graphics::Surface captured(1024, 768, 0);
+    ASSERT_TRUE(backend().captureScreen(captured, { 0, 0, 1024, 768 }, { 0, 0 }));
     EXPECT_EQ(captured.pixel(0, 0), 0xFF204060u);
     EXPECT_EQ(captured.pixel(505, 405), 0xFFFF0000u);
     EXPECT_EQ(captured.pixel(1023, 767), 0xFF204060u);
+    // A part of the screen lands where it is asked to, clipped to the target.
+    graphics::Surface part(20, 20, 0);
+    ASSERT_TRUE(backend().captureScreen(part, { 495, 395, 30, 30 }, { 0, 0 }));
+    EXPECT_EQ(part.pixel(4, 4), 0xFF204060u);
+    EXPECT_EQ(part.pixel(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(part.pixel(14, 14), 0xFFFF0000u);
+    EXPECT_EQ(part.pixel(15, 15), 0xFF204060u);
 }
 
 TEST_F(X11BackendTest, HiddenCursorIsBlankOnOurWindowsAndComesBack)

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SurfaceCopy,
     testing::Values(CopyCase { "inside", { 0, 0, 10, 10 }, { 5, 5 }, { 5, 5, 10, 10 } },
         CopyCase { "past the right and bottom edges", { 0, 0, 10, 10 }, { 15, 17 }, { 15, 17, 5, 3 } },
         CopyCase { "above and left of the target", { 0, 0, 10, 10 }, { -4, -6 }, { 0, 0, 6, 4 } },
-        CopyCase { "a source rectangle larger than the source", { -5, -5, 30, 30 }, { 0, 0 }, { 0, 0, 10, 10 } },
+        CopyCase { "a source rectangle larger than the source: each pixel keeps its place", { -5, -5, 30, 30 }, { 0, 0 }, { 5, 5, 10, 10 } },
         CopyCase { "wholly outside", { 0, 0, 10, 10 }, { 25, 0 }, { 0, 0, 0, 0 } }));
 
 } // namespace

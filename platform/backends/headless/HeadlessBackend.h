@@ -56,6 +56,7 @@ public:
     struct OpenRecord {
         std::string verb, file, parameters, directory;
         int showCommand;
+        WindowHandle owner = kNoWindow;
     };
     const WindowRecord* window(WindowHandle handle) const;
     WindowHandle lastWindow() const { return m_nextHandle - 1; }
@@ -72,7 +73,7 @@ public:
 
     // Backend
     ScreenMetrics screenMetrics() const override;
-    bool captureScreen(graphics::Surface& into) override;
+    bool captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at) override;
     WindowHandle createWindow(const WindowDescription& description) override;
     void destroyWindow(WindowHandle window) override;
     void setWindowBounds(WindowHandle window, graphics::Rect bounds) override;
@@ -80,6 +81,7 @@ public:
     void hideWindow(WindowHandle window) override;
     graphics::Surface allocateSurface(graphics::Size size, graphics::Pixel fill) override;
     void present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty) override;
+    std::optional<int> showMessageBox(WindowHandle owner, std::string_view prompt, std::string_view title) override;
     std::optional<Event> pollEvent() override;
     void waitForEvents(TimePoint deadline) override;
     void waitForNextFrame() override;
@@ -88,7 +90,7 @@ public:
     bool claimInstance() override { return m_options.anotherInstanceRunning; }
     TextRenderer& textRenderer() override;
     const RegistryView& registry() const override { return m_registry; }
-    int openDocument(std::string_view verb, std::string_view file, std::string_view parameters,
+    int openDocument(WindowHandle owner, std::string_view verb, std::string_view file, std::string_view parameters,
         std::string_view directory, int showCommand) override;
 
     static constexpr Clock::duration kFrame = std::chrono::nanoseconds(16'666'667);

@@ -14,4 +14,15 @@ std::unique_ptr<Backend> createPlatformBackend(std::string& error)
     return std::move(backend).value();
 }
 
+std::string commandArguments(int argc, char** argv)
+{
+    std::string arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            arguments += ' ';
+        arguments += argv[i];
+    }
+    return arguments;
+}
+
 } // namespace ondessa::platform

@@ -26,25 +26,31 @@ std::uint8_t channelOf(unsigned long value, unsigned long mask)
 
 } // namespace
 
-bool X11Backend::captureScreen(graphics::Surface& into)
+bool X11Backend::captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
-    const int width = DisplayWidth(m_display, m_screen);
-    const int height = DisplayHeight(m_display, m_screen);
+    // Only what lies on the screen and lands inside the target is read.
+    const graphics::Rect screen { 0, 0, DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen) };
+    const graphics::Rect source = graphics::clipCopy(area, screen, at, target.rect());
+    if (source.isEmpty())
+        return true;
+
     XWindowAttributes rootAttributes {};
     if (!XGetWindowAttributes(m_display, m_root, &rootAttributes))
         return false;
 
     // The root window's image holds what every window on it shows. It comes in bands of rows:
     // a whole screen in one request would need two more screen-sized buffers (the reply and
-    // Xlib's copy of it) next to the surface, for the moment the peak memory is set.
+    // Xlib's copy of it) next to the target, for the moment the peak memory is set. The bands go
+    // into a copy first, so a failure halfway leaves the target untouched.
     const Visual* visual = rootAttributes.visual;
-    graphics::Surface captured(width, height);
+    const int width = source.width;
+    graphics::Surface captured(width, source.height);
     constexpr int kBandBytes = 1 << 20;
     const int bandRows = std::max(1, kBandBytes / std::max(1, width * 4));
-    for (int top = 0; top < height; top += bandRows) {
-        const int rows = std::min(bandRows, height - top);
+    for (int top = 0; top < source.height; top += bandRows) {
+        const int rows = std::min(bandRows, source.height - top);
         X11ErrorTrap trap(m_display);
-        XImage* image = XGetImage(m_display, m_root, 0, top, unsigned(width), unsigned(rows), AllPlanes, ZPixmap);
+        XImage* image = XGetImage(m_display, m_root, source.x, source.y + top, unsigned(width), unsigned(rows), AllPlanes, ZPixmap);
         const int error = trap.finish();
         if (!image || error != Success) {
             if (image)
@@ -54,22 +60,22 @@ bool X11Backend::captureScreen(graphics::Surface& into)
         const bool direct = image->bits_per_pixel == 32 && image->byte_order == m_clientByteOrder
             && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
         for (int y = 0; y < rows; ++y) {
-            graphics::Pixel* target = captured.row(top + y);
+            graphics::Pixel* row = captured.row(top + y);
             if (direct) {
-                const auto* source = reinterpret_cast<const std::uint32_t*>(image->data + std::size_t(y) * std::size_t(image->bytes_per_line));
+                const auto* pixels = reinterpret_cast<const std::uint32_t*>(image->data + std::size_t(y) * std::size_t(image->bytes_per_line));
                 for (int x = 0; x < width; ++x)
-                    target[x] = source[x] | graphics::kOpaque;
+                    row[x] = pixels[x] | graphics::kOpaque;
             } else {
                 for (int x = 0; x < width; ++x) {
                     const unsigned long value = XGetPixel(image, x, y);
-                    target[x] = graphics::makePixel(channelOf(value, visual->red_mask),
+                    row[x] = graphics::makePixel(channelOf(value, visual->red_mask),
                         channelOf(value, visual->green_mask), channelOf(value, visual->blue_mask));
                 }
             }
         }
         XDestroyImage(image);
     }
-    into = std::move(captured);
+    target.copyFrom(captured, captured.rect(), at);
     return true;
 }
 
