@@ -4,7 +4,8 @@
 #   scripts/wine-run.sh DIR --boot                        create the prefix, keep its wineserver up
 #   scripts/wine-run.sh DIR --stop                        end this prefix's wineserver
 # DIR holds the prefix and the temporary folder, so one test run shares one booted Wine and
-# touches nothing of the user's ~/.wine. No display: the tests draw on the headless backend.
+# touches nothing of the user's ~/.wine. Windows appear on $DISPLAY: scripts/test.sh gives
+# the tests a private Xvfb (only the win32 backend's tests open windows).
 set -euo pipefail
 
 dir=$1
@@ -14,7 +15,7 @@ export TMPDIR=$dir/tmp
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win64
-unset DISPLAY WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY
 mkdir -p "$TMPDIR"
 
 prepare() {
@@ -29,17 +30,18 @@ prepare() {
 }
 
 case "${1:-}" in
-  --boot)
-    prepare
-    # A persistent server, and Wine's own services started now: started by a test, they would
-    # hold its output open and keep ctest waiting.
-    wineserver -p >/dev/null 2>&1
-    wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
-    ;;
+  --boot) prepare && wineserver -p >/dev/null 2>&1 ;;
   --stop) wineserver -k 2>/dev/null || true ;;
   "") echo "usage: $0 DIR program.exe [arguments...] | --boot | --stop" >&2; exit 2 ;;
   *)
     [ -f "$WINEPREFIX/system.reg" ] || prepare
-    exec wine "$@"
+    # Wine's helper processes (services, the desktop window) outlive the program and inherit
+    # its output; written through a file, the caller's pipe closes when the program ends.
+    output=$(mktemp "$TMPDIR/output.XXXXXX")
+    status=0
+    wine "$@" >"$output" 2>&1 </dev/null || status=$?
+    cat "$output"
+    rm -f "$output"
+    exit "$status"
     ;;
 esac

@@ -84,8 +84,8 @@ TEST_P(JpegReference, MatchesDjpegExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Assets, JpegReference, ::testing::ValuesIn(kAssets),
-    [](const ::testing::TestParamInfo<AssetSize>& info) {
-        std::string name = info.param.file;
+    [](const ::testing::TestParamInfo<AssetSize>& parameter) {
+        std::string name = parameter.param.file;
         std::replace(name.begin(), name.end(), '.', '_');
         return name;
     });
