@@ -30,7 +30,11 @@ prepare() {
 }
 
 case "${1:-}" in
-  --boot) prepare && wineserver -p >/dev/null 2>&1 ;;
+  --boot)
+    prepare
+    # Persistent until --stop; a server left running by an interrupted run is used as it is.
+    wineserver -p >/dev/null 2>&1 || true
+    ;;
   --stop) wineserver -k 2>/dev/null || true ;;
   "") echo "usage: $0 DIR program.exe [arguments...] | --boot | --stop" >&2; exit 2 ;;
   *)
