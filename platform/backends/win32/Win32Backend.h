@@ -8,7 +8,8 @@
 //
 // Implementation files, one per concern: Win32Backend.cpp (start-up, metrics, clock, services),
 // Win32Window.cpp, Win32Events.cpp, Win32Present.cpp, Win32Capture.cpp, Win32Cursor.cpp,
-// Win32MessageBox.cpp, with Win32FramePacer, Win32Registry, Win32InstanceMutex and Win32Dpi beside.
+// Win32MessageBox.cpp, with Win32FramePacer, Win32Registry, Win32InstanceMutex, Win32Dpi,
+// Win32Ansi and Win32CommandLine beside.
 
 #include "platform/backend/Backend.h"
 #include "platform/backends/win32/Win32FramePacer.h"
@@ -110,8 +111,7 @@ private:
     long long m_ticksPerSecond = 1;
     bool m_comInitialized = false;
     TimePoint m_lastPump {};
-    bool m_cursorHidden = false;
-    int m_cursorHideCount = 0; // our own lowerings of the system's count, given back at the end
+    bool m_cursorHidden = false; // we lowered the system's count by one, to give back at the end
 
     Win32FramePacer m_pacer;
     Win32InstanceMutex m_instanceMutex;
