@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace ondessa::platform {
 
@@ -60,6 +61,10 @@ public:
     virtual graphics::Surface allocateSurface(graphics::Size size, graphics::Pixel fill) = 0;
     // Puts the `dirty` rectangles of `surface` (the window's whole content) on the screen.
     virtual void present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty) = 0;
+    // The system's own message box with one OK button, modal to `owner` (kNoWindow: to the
+    // program); returns once the user has closed it, with its answer. Nothing where the system
+    // has no message box of its own: the runtime then draws one.
+    virtual std::optional<int> showMessageBox(WindowHandle owner, std::string_view prompt, std::string_view title) = 0;
 
     // Events and time
     virtual std::optional<Event> pollEvent() = 0;

@@ -6,6 +6,8 @@
 #include "platform/forms/Runtime.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace ondessa::forms {
 
@@ -53,12 +55,25 @@ private:
     CommandButton m_ok;
 };
 
+// The box belongs to the program's front window: the last one shown that is still visible.
+platform::WindowHandle ownerWindow(const Runtime& runtime)
+{
+    const std::vector<Form*>& forms = runtime.loadedForms();
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+        if ((*it)->isVisible())
+            return (*it)->hWnd();
+    return platform::kNoWindow;
+}
+
 } // namespace
 
 int MsgBox(const std::string& prompt, int, const std::string& title)
 {
-    MessageBoxForm box(prompt, title.empty() ? platform::programName() : title, layOut(prompt));
+    const std::string caption = title.empty() ? platform::programName() : title;
     Runtime& runtime = Runtime::current();
+    if (const std::optional<int> answer = runtime.backend().showMessageBox(ownerWindow(runtime), prompt, caption))
+        return *answer;
+    MessageBoxForm box(prompt, caption, layOut(prompt));
     runtime.beginModal(box);
     struct EndModal {
         Runtime& runtime;

@@ -1,6 +1,7 @@
 #pragma once
-// MsgBox: a modal message with one OK button, drawn by the runtime like any other form. While it
-// is open the program's other windows take no input. Enter, Space or a click on OK closes it.
+// MsgBox: a modal message with one OK button: the system's own where it has one (Windows),
+// else drawn by the runtime like any other form. While it is open the program's other windows
+// take no input. Enter, Space or a click on OK closes it.
 
 #include <string>
 

@@ -53,4 +53,23 @@ struct Rect {
     }
 };
 
+// Clips a copy of `from` (inside a source whose pixels cover `source`) placed with its top-left
+// at `to` against `target`: returns the part of `from` that is copied and moves `to` to where
+// that part lands. Empty when nothing is copied.
+inline Rect clipCopy(Rect from, Rect source, Point& to, Rect target)
+{
+    const Rect inside = from.intersected(source);
+    const Rect placed { to.x + inside.x - from.x, to.y + inside.y - from.y, inside.width, inside.height };
+    from = inside;
+    const Rect visible = placed.intersected(target);
+    if (visible.isEmpty())
+        return {};
+    from.x += visible.x - placed.x;
+    from.y += visible.y - placed.y;
+    from.width = visible.width;
+    from.height = visible.height;
+    to = { visible.x, visible.y };
+    return from;
+}
+
 } // namespace ondessa::graphics

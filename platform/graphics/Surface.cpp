@@ -95,18 +95,6 @@ Rect Surface::maskRect(Rect r, Pixel colour)
     return clip;
 }
 
-Rect clipCopy(Rect source, Rect from, Point& to, Rect target)
-{
-    // Each source pixel keeps its place relative to `to`, whichever side cuts it off.
-    const Rect inside = from.intersected(source);
-    const Rect placed { to.x + inside.x - from.x, to.y + inside.y - from.y, inside.width, inside.height };
-    const Rect visible = placed.intersected(target);
-    if (inside.isEmpty() || visible.isEmpty())
-        return {};
-    to = { visible.x, visible.y };
-    return { inside.x + visible.x - placed.x, inside.y + visible.y - placed.y, visible.width, visible.height };
-}
-
 namespace {
 
 Pixel blend(Pixel dst, Pixel src, unsigned alpha)
@@ -128,7 +116,7 @@ Pixel blend(Pixel dst, Pixel src, unsigned alpha)
 
 Rect Surface::copyFrom(const Surface& source, Rect from, Point to)
 {
-    const Rect src = clipCopy(source.rect(), from, to, rect());
+    const Rect src = clipCopy(from, source.rect(), to, rect());
     if (src.isEmpty())
         return {};
     for (int y = 0; y < src.height; ++y)
@@ -138,7 +126,7 @@ Rect Surface::copyFrom(const Surface& source, Rect from, Point to)
 
 Rect Surface::blendFrom(const Surface& source, Rect from, Point to)
 {
-    const Rect src = clipCopy(source.rect(), from, to, rect());
+    const Rect src = clipCopy(from, source.rect(), to, rect());
     if (src.isEmpty())
         return {};
     for (int y = 0; y < src.height; ++y) {

@@ -68,12 +68,6 @@ private:
     Pixel* m_data = nullptr;
 };
 
-// Where a copy of `from` (a rectangle of a surface whose bounds are `source`) placed with its
-// top-left at `to` lands in a surface whose bounds are `target`, clipped to both: returns the
-// part of `from` that is copied and moves `to` to where that part lands; empty when nothing
-// overlaps.
-Rect clipCopy(Rect source, Rect from, Point& to, Rect target);
-
 // A resampled copy of `source` at `size`: a tent filter whose support widens with the
 // reduction, so shrunken photographs stay smooth instead of aliasing.
 Surface scaled(const Surface& source, Size size);

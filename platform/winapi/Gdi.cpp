@@ -27,7 +27,7 @@ public:
         forms::Runtime& runtime = forms::Runtime::current();
         const graphics::Size screen = runtime.screenPixels();
         graphics::Point placed = to;
-        const graphics::Rect source = graphics::clipCopy({ 0, 0, screen.width, screen.height }, from, placed, target.rect());
+        const graphics::Rect source = graphics::clipCopy(from, { 0, 0, screen.width, screen.height }, placed, target.rect());
         if (source.isEmpty())
             return {};
         const graphics::Rect touched { placed.x, placed.y, source.width, source.height };

@@ -6,12 +6,12 @@
 
 namespace ondessa::winapi {
 
-HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int showCommand)
+HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int showCommand)
 {
     if (!file)
         return 2; // nothing to open
     // A missing verb means the default action, which is opening.
-    return forms::Runtime::current().backend().openDocument(verb ? verb : "open", file, parameters ? parameters : "",
+    return forms::Runtime::current().backend().openDocument(owner, verb ? verb : "open", file, parameters ? parameters : "",
         directory ? directory : "", showCommand);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The committed asset files, read as bytes (empty when missing), for tests that inspect them.
+// Files read as bytes (empty when missing), for tests that inspect the committed assets and
+// what the build makes of them.
 
 #include <cstdint>
 #include <fstream>
@@ -11,10 +12,15 @@ namespace ondessa::assets {
 
 using Bytes = std::vector<std::uint8_t>;
 
+inline Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 inline Bytes readAsset(const std::string& name)
 {
-    std::ifstream in(std::string(ONDESSA_ASSET_DIR) + "/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readFile(std::string(ONDESSA_ASSET_DIR) + "/" + name);
 }
 
 } // namespace ondessa::assets

@@ -76,21 +76,36 @@ std::span<const std::uint8_t> LittleEndianReader::readBytes(std::size_t count, s
 
 std::string LittleEndianReader::readUtf16UntilNul(std::string_view what)
 {
+    return readUtf16Text(std::nullopt, what);
+}
+
+std::string LittleEndianReader::readUtf16(std::size_t units, std::string_view what)
+{
+    return readUtf16Text(units, what);
+}
+
+std::string LittleEndianReader::readUtf16Text(std::optional<std::size_t> units, std::string_view what)
+{
     const std::size_t start = m_position;
+    const std::size_t end = units ? start + *units * 2 : m_bytes.size();
+    if (units && fail(what, *units * 2))
+        return {};
     std::string text;
     for (;;) {
         if (m_error)
             return {};
+        if (units && m_position == end)
+            return text;
         if (remaining() < 2) {
             fail(std::string(what) + " starting at offset " + std::to_string(start) + " has no NUL before the end");
             m_position = start;
             return {};
         }
         const std::uint32_t first = read16(what);
-        if (first == 0)
+        if (first == 0 && !units)
             return text;
         if (first >= 0xD800 && first <= 0xDFFF) {
-            const std::uint32_t second = first <= 0xDBFF && remaining() >= 2 ? read16(what) : 0;
+            const std::uint32_t second = first <= 0xDBFF && end - m_position >= 2 ? read16(what) : 0;
             if (second < 0xDC00 || second > 0xDFFF) {
                 fail(std::string(what) + " starting at offset " + std::to_string(start) + " has an unpaired surrogate");
                 m_position = start;
@@ -101,6 +116,21 @@ std::string LittleEndianReader::readUtf16UntilNul(std::string_view what)
             appendUtf8(text, first);
         }
     }
+}
+
+std::string LittleEndianReader::readBytesUntilNul(std::string_view what)
+{
+    if (m_error)
+        return {};
+    const std::size_t start = m_position;
+    for (std::size_t at = start; at < m_bytes.size(); ++at) {
+        if (m_bytes[at] == 0) {
+            m_position = at + 1;
+            return std::string(m_bytes.begin() + std::ptrdiff_t(start), m_bytes.begin() + std::ptrdiff_t(at));
+        }
+    }
+    fail(std::string(what) + " starting at offset " + std::to_string(start) + " has no NUL before the end");
+    return {};
 }
 
 void LittleEndianReader::alignTo4(std::string_view what)

@@ -28,11 +28,17 @@ public:
     std::span<const std::uint8_t> readBytes(std::size_t count, std::string_view what);
     // UTF-16 code units up to and including a NUL, decoded to UTF-8 (the NUL is dropped).
     std::string readUtf16UntilNul(std::string_view what);
+    // Exactly `units` UTF-16 code units, decoded to UTF-8.
+    std::string readUtf16(std::size_t units, std::string_view what);
+    // Bytes up to and including a NUL (the NUL is dropped).
+    std::string readBytesUntilNul(std::string_view what);
     // Skips to the next multiple of 4 from the start of the bytes.
     void alignTo4(std::string_view what);
     void seek(std::size_t position, std::string_view what);
 
 private:
+    // Reads UTF-16 until a NUL, or `units` code units when given.
+    std::string readUtf16Text(std::optional<std::size_t> units, std::string_view what);
     bool fail(std::string_view what, std::size_t needed);
     void fail(std::string message);
 

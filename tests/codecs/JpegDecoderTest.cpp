@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace ondessa::codecs {
@@ -41,56 +42,53 @@ TEST(JpegDecoder, DecodesEveryAssetToItsSizeWithOpaquePixels)
     }
 }
 
-// djpeg's PPM output of the same file, read through a pipe; empty when djpeg is missing.
+// djpeg's decode of the same file, written as PPM at build time by the build machine's libjpeg-turbo;
+// empty when djpeg is missing or the file is unreadable.
 Bytes referenceDecode(const std::string& file, int& width, int& height)
 {
-    const std::string command = std::string("'") + ONDESSA_DJPEG + "' -ppm '" + ONDESSA_ASSET_DIR + "/" + file + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {};
-    Bytes output;
-    std::uint8_t buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.insert(output.end(), buffer, buffer + got);
-    pclose(pipe);
+    std::ifstream in(std::string(ONDESSA_JPEG_REFERENCE_DIR) + "/" + file + ".ppm", std::ios::binary);
+    std::string magic;
     int maxValue = 0;
-    int headerLength = 0;
-    const std::string text(output.begin(), output.begin() + std::min<std::size_t>(output.size(), 64));
-    if (std::sscanf(text.c_str(), "P6 %d %d %d%n", &width, &height, &maxValue, &headerLength) != 3 || maxValue != 255)
+    if (!(in >> magic >> width >> height >> maxValue) || magic != "P6" || maxValue != 255 || in.get() != '\n')
         return {};
-    return Bytes(output.begin() + headerLength + 1, output.end());
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class JpegReference : public ::testing::TestWithParam<const char*> { };
+class JpegReference : public ::testing::TestWithParam<AssetSize> { };
 
-// The progressive picture and the 4:2:0 one take libjpeg paths the baseline 4:4:4 pictures
-// don't; an independent decode by the djpeg tool must agree with ours.
-TEST_P(JpegReference, MatchesDjpeg)
+// An independent decode by the djpeg tool must agree with ours to the bit: the same pixels on
+// every system (the Windows build links libjpeg-turbo built from the Linux one's sources). The
+// progressive picture and the 4:2:0 one take libjpeg paths the baseline 4:4:4 pictures don't.
+TEST_P(JpegReference, MatchesDjpegExactly)
 {
-    if (std::string(ONDESSA_DJPEG).empty())
+    if (std::string(ONDESSA_JPEG_REFERENCE_DIR).empty())
         GTEST_SKIP() << "djpeg is not installed";
+    const char* file = GetParam().file;
     int width = 0;
     int height = 0;
-    const Bytes reference = referenceDecode(GetParam(), width, height);
-    ASSERT_EQ(reference.size(), std::size_t(width) * std::size_t(height) * 3);
-    const auto surface = decodeJpeg(readAsset(GetParam()));
+    const Bytes reference = referenceDecode(file, width, height);
+    ASSERT_EQ(reference.size(), std::size_t(width) * std::size_t(height) * 3) << file;
+    const auto surface = decodeJpeg(readAsset(file));
     ASSERT_TRUE(surface);
     ASSERT_EQ(surface.value().width(), width);
     ASSERT_EQ(surface.value().height(), height);
-    int worst = 0;
+    int differing = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const graphics::Pixel p = surface.value().pixel(x, y);
             const std::uint8_t* r = &reference[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
-            worst = std::max({ worst, std::abs(graphics::redOf(p) - r[0]), std::abs(graphics::greenOf(p) - r[1]),
-                std::abs(graphics::blueOf(p) - r[2]) });
+            differing += graphics::redOf(p) != r[0] || graphics::greenOf(p) != r[1] || graphics::blueOf(p) != r[2];
         }
     }
-    EXPECT_LE(worst, 2);
+    EXPECT_EQ(differing, 0) << file;
 }
 
-INSTANTIATE_TEST_SUITE_P(Assets, JpegReference, ::testing::Values("saver2.jpg", "saver8.jpg"));
+INSTANTIATE_TEST_SUITE_P(Assets, JpegReference, ::testing::ValuesIn(kAssets),
+    [](const ::testing::TestParamInfo<AssetSize>& parameter) {
+        std::string name = parameter.param.file;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });
 
 // Offset of the frame header's height field in `jpeg`.
 std::size_t frameSizeOffset(const Bytes& jpeg)

@@ -336,6 +336,13 @@ TEST_F(X11BackendTest, CaptureReturnsWhatTheScreenShows)
     EXPECT_EQ(captured.pixel(0, 0), 0xFF204060u);
     EXPECT_EQ(captured.pixel(505, 405), 0xFFFF0000u);
     EXPECT_EQ(captured.pixel(1023, 767), 0xFF204060u);
+    // A part of the screen lands where it is asked to, clipped to the target.
+    graphics::Surface part(20, 20, 0);
+    ASSERT_TRUE(backend().captureScreen(part, { 495, 395, 30, 30 }, { 0, 0 }));
+    EXPECT_EQ(part.pixel(4, 4), 0xFF204060u);
+    EXPECT_EQ(part.pixel(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(part.pixel(14, 14), 0xFFFF0000u);
+    EXPECT_EQ(part.pixel(15, 15), 0xFF204060u);
 }
 
 // The capture against what a second client reads back, on a screen whose size is no multiple of

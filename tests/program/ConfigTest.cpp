@@ -139,6 +139,7 @@ TEST_F(ConfigDialog, WhenConnectedTheWebSiteOpensMaximisedAndTheDialogStays)
     EXPECT_EQ(open.parameters, "");
     EXPECT_EQ(open.directory, "");
     EXPECT_EQ(open.showCommand, 3);
+    EXPECT_EQ(open.owner, dialog().hWnd()) << "the shell's messages belong to the dialog";
     EXPECT_EQ(program.backend.lastWindow(), dialog().hWnd()) << "no message box";
     EXPECT_TRUE(dialog().isVisible());
 }

@@ -187,10 +187,15 @@ TextRenderer& HeadlessBackend::textRenderer()
     return *m_text;
 }
 
-int HeadlessBackend::openDocument(std::string_view verb, std::string_view file, std::string_view parameters,
-    std::string_view directory, int showCommand)
+std::optional<int> HeadlessBackend::showMessageBox(WindowHandle, std::string_view, std::string_view)
 {
-    m_opens.push_back({ std::string(verb), std::string(file), std::string(parameters), std::string(directory), showCommand });
+    return std::nullopt; // the runtime's own box, whose window the tests read
+}
+
+int HeadlessBackend::openDocument(WindowHandle owner, std::string_view verb, std::string_view file,
+    std::string_view parameters, std::string_view directory, int showCommand)
+{
+    m_opens.push_back({ std::string(verb), std::string(file), std::string(parameters), std::string(directory), showCommand, owner });
     return m_openResult;
 }
 

@@ -63,6 +63,7 @@ public:
     struct OpenRecord {
         std::string verb, file, parameters, directory;
         int showCommand;
+        WindowHandle owner = kNoWindow;
     };
     const WindowRecord* window(WindowHandle handle) const;
     WindowHandle lastWindow() const { return m_nextHandle - 1; }
@@ -87,6 +88,7 @@ public:
     void hideWindow(WindowHandle window) override;
     graphics::Surface allocateSurface(graphics::Size size, graphics::Pixel fill) override;
     void present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty) override;
+    std::optional<int> showMessageBox(WindowHandle owner, std::string_view prompt, std::string_view title) override;
     std::optional<Event> pollEvent() override;
     void waitForEvents(TimePoint deadline) override;
     void waitForNextFrame() override;
@@ -95,7 +97,7 @@ public:
     bool claimInstance() override { return m_options.anotherInstanceRunning; }
     TextRenderer& textRenderer() override;
     const RegistryView& registry() const override { return m_registry; }
-    int openDocument(std::string_view verb, std::string_view file, std::string_view parameters,
+    int openDocument(WindowHandle owner, std::string_view verb, std::string_view file, std::string_view parameters,
         std::string_view directory, int showCommand) override;
 
     static constexpr Clock::duration kFrame = std::chrono::nanoseconds(16'666'667);

@@ -2,7 +2,23 @@
 
 #include "platform/backends/x11/X11Backend.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace ondessa::platform {
+
+void prepareProcess()
+{
+    // A descriptor among 0-2 that was closed at start would be the next one opened, the display
+    // connection itself, and every message meant for stderr would go into the X protocol stream.
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1)
+            continue;
+        const int opened = open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+        if (opened > 2) // the lowest free descriptor was already taken: leave the rest as they are
+            close(opened);
+    }
+}
 
 std::unique_ptr<Backend> createPlatformBackend(std::string& error)
 {
@@ -12,6 +28,17 @@ std::unique_ptr<Backend> createPlatformBackend(std::string& error)
         return nullptr;
     }
     return std::move(backend).value();
+}
+
+std::string commandArguments(int argc, char** argv)
+{
+    std::string arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            arguments += ' ';
+        arguments += argv[i];
+    }
+    return arguments;
 }
 
 } // namespace ondessa::platform

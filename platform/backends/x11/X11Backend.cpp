@@ -236,7 +236,12 @@ const RegistryView& X11Backend::registry() const
     return m_registry;
 }
 
-int X11Backend::openDocument(std::string_view verb, std::string_view file, std::string_view parameters,
+std::optional<int> X11Backend::showMessageBox(WindowHandle, std::string_view, std::string_view)
+{
+    return std::nullopt; // X has no message box: the runtime draws its own
+}
+
+int X11Backend::openDocument(WindowHandle, std::string_view verb, std::string_view file, std::string_view parameters,
     std::string_view directory, int showCommand)
 {
     return m_opener.open(verb, file, parameters, directory, showCommand);

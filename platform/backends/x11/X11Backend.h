@@ -45,6 +45,7 @@ public:
     void hideWindow(WindowHandle window) override;
     graphics::Surface allocateSurface(graphics::Size size, graphics::Pixel fill) override;
     void present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty) override;
+    std::optional<int> showMessageBox(WindowHandle owner, std::string_view prompt, std::string_view title) override;
 
     std::optional<Event> pollEvent() override;
     void waitForEvents(TimePoint deadline) override;
@@ -55,7 +56,7 @@ public:
     bool claimInstance() override;
     TextRenderer& textRenderer() override;
     const RegistryView& registry() const override;
-    int openDocument(std::string_view verb, std::string_view file, std::string_view parameters,
+    int openDocument(WindowHandle owner, std::string_view verb, std::string_view file, std::string_view parameters,
         std::string_view directory, int showCommand) override;
 
     // For tests and tools: the X window behind a handle (0 when unknown), and whether

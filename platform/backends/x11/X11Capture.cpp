@@ -19,9 +19,9 @@ constexpr int kBandBytes = 1 << 20;
 
 bool X11Backend::captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
-    const graphics::Rect screen { 0, 0, DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen) };
+    const graphics::Rect screen { 0, 0, m_screenSize.width, m_screenSize.height };
     graphics::Point to = at;
-    const graphics::Rect from = graphics::clipCopy(screen, area, to, target.rect());
+    const graphics::Rect from = graphics::clipCopy(area, screen, to, target.rect());
     if (from.isEmpty())
         return true;
 
@@ -67,7 +67,7 @@ bool X11Backend::captureByBands(graphics::Surface& target, graphics::Rect area, 
     Visual* rootVisual = DefaultVisual(m_display, m_screen);
     const int rootDepth = DefaultDepth(m_display, m_screen);
     const X11PixelFormat format(rootVisual->red_mask, rootVisual->green_mask, rootVisual->blue_mask);
-    const int screenWidth = DisplayWidth(m_display, m_screen);
+    const int screenWidth = m_screenSize.width;
     const int bandRows = std::max(1, kBandBytes / std::max(1, screenWidth * 4));
     if (!m_captureBand)
         m_captureBand = createSharedImage(rootVisual, rootDepth, screenWidth, bandRows);

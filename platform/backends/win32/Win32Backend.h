@@ -1,0 +1,122 @@
+#pragma once
+// The backend for Windows, on user32 and gdi32. The saver is a topmost popup over the primary
+// monitor, dialogs are popups at their stored place without a taskbar button, message boxes are
+// the system's own. Each window's content lives in a DIB section that BitBlt puts on the screen;
+// the window procedure repaints from it by itself, so a window stays painted while a nested
+// system loop (a message box) runs. Frames wait on DwmFlush, or on a high-resolution timer at
+// the monitor's refresh where DwmFlush returns at once (no composition, or Wine).
+//
+// Implementation files, one per concern: Win32Backend.cpp (start-up, metrics, clock, services),
+// Win32Window.cpp, Win32Events.cpp, Win32Present.cpp, Win32Capture.cpp, Win32Cursor.cpp,
+// Win32MessageBox.cpp, with Win32FramePacer, Win32Registry, Win32InstanceMutex, Win32Dpi,
+// Win32Ansi and Win32CommandLine beside.
+
+#include "platform/backend/Backend.h"
+#include "platform/backends/win32/Win32FramePacer.h"
+#include "platform/backends/win32/Win32InstanceMutex.h"
+#include "platform/backends/win32/Win32Registry.h"
+#include "platform/core/Result.h"
+#include "platform/text/GdiTextRenderer.h"
+
+#include <windows.h>
+
+#include <deque>
+#include <memory>
+#include <unordered_map>
+
+namespace ondessa::platform::win32 {
+
+class Win32Backend final : public Backend {
+public:
+    // Asks for per-monitor DPI awareness and registers the window class.
+    static Result<std::unique_ptr<Win32Backend>> open();
+    ~Win32Backend() override;
+
+    Win32Backend(const Win32Backend&) = delete;
+    Win32Backend& operator=(const Win32Backend&) = delete;
+
+    ScreenMetrics screenMetrics() const override;
+    bool captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at) override;
+
+    WindowHandle createWindow(const WindowDescription& description) override;
+    void destroyWindow(WindowHandle window) override;
+    void setWindowBounds(WindowHandle window, graphics::Rect bounds) override;
+    void showWindow(WindowHandle window) override;
+    void hideWindow(WindowHandle window) override;
+    graphics::Surface allocateSurface(graphics::Size size, graphics::Pixel fill) override;
+    void present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty) override;
+    std::optional<int> showMessageBox(WindowHandle owner, std::string_view prompt, std::string_view title) override;
+
+    std::optional<Event> pollEvent() override;
+    void waitForEvents(TimePoint deadline) override;
+    void waitForNextFrame() override;
+    TimePoint now() const override;
+
+    void setCursorVisible(bool visible) override;
+    bool claimInstance() override;
+    TextRenderer& textRenderer() override;
+    const RegistryView& registry() const override;
+    int openDocument(WindowHandle owner, std::string_view verb, std::string_view file, std::string_view parameters,
+        std::string_view directory, int showCommand) override;
+
+    // For tests: the system window behind a handle (null when unknown), and the event a
+    // system message turns into (nothing when the program has no use for it).
+    HWND nativeWindow(WindowHandle window) const;
+    std::optional<Event> translate(WindowHandle window, UINT message, WPARAM wParam, LPARAM lParam) const;
+    const Win32FramePacer& framePacer() const { return m_pacer; }
+
+private:
+    // A surface's pixels in a DIB section, selected into its own memory context for BitBlt.
+    struct DibSurface {
+        HBITMAP bitmap = nullptr;
+        HDC dc = nullptr;
+        HGDIOBJ original = nullptr;
+        void* bits = nullptr;
+        graphics::Size size;
+    };
+    // Shared by the backend and every surface it handed out, so a surface may outlive the backend.
+    struct DibSurfaces {
+        std::unordered_map<const void*, DibSurface*> byAddress;
+    };
+
+    struct WindowState {
+        HWND hwnd = nullptr;
+        WindowKind kind = WindowKind::Dialog;
+        graphics::Rect bounds;
+        bool shown = false;
+        HICON icon = nullptr;
+        const void* lastPresented = nullptr; // pixels of the DIB last presented, for repaints
+    };
+
+    Win32Backend();
+    bool initialize(std::string& error);
+
+    static LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    WindowState* findWindow(WindowHandle window);
+    const WindowState* findWindow(WindowHandle window) const;
+    WindowHandle handleOf(HWND hwnd) const;
+    void pumpMessages();
+    HICON createIcon(const graphics::Surface& icon) const;
+    void repaint(WindowState& state, HDC target, const RECT& area);
+    const DibSurface* dibFor(const void* pixels, graphics::Size size) const;
+    void activate(const WindowState& state);
+
+    HINSTANCE m_instance = nullptr;
+    ATOM m_windowClass = 0;
+    std::unordered_map<WindowHandle, WindowState> m_windows;
+    WindowHandle m_nextHandle = 1;
+    std::deque<Event> m_events;
+    std::shared_ptr<DibSurfaces> m_surfaces = std::make_shared<DibSurfaces>();
+    long long m_ticksPerSecond = 1;
+    bool m_comInitialized = false;
+    TimePoint m_lastPump {};
+    bool m_cursorHidden = false; // we lowered the system's count by one, to give back at the end
+
+    Win32FramePacer m_pacer;
+    Win32InstanceMutex m_instanceMutex;
+    Win32Registry m_registry;
+    text::GdiTextRenderer m_text;
+};
+
+} // namespace ondessa::platform::win32

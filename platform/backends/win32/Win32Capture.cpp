@@ -1,0 +1,39 @@
+// The desktop's pixels, read through the desktop window's device context.
+
+#include "platform/backends/win32/Win32Backend.h"
+
+namespace ondessa::platform::win32 {
+
+bool Win32Backend::captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
+{
+    const graphics::Rect screen { 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) };
+    const graphics::Rect source = graphics::clipCopy(area, screen, at, target.rect());
+    if (source.isEmpty())
+        return true;
+
+    // Read into a DIB of our own first, so a failed read leaves the target untouched.
+    const graphics::Surface copy = allocateSurface({ source.width, source.height }, 0);
+    const DibSurface* dib = dibFor(copy.data(), copy.size());
+    if (!dib)
+        return false;
+    const HWND desktop = GetDesktopWindow();
+    HDC screenDc = GetDC(desktop);
+    if (!screenDc)
+        return false;
+    // CAPTUREBLT: layered windows are part of what the user sees.
+    const bool copied = BitBlt(dib->dc, 0, 0, source.width, source.height, screenDc, source.x, source.y, SRCCOPY | CAPTUREBLT) != 0;
+    GdiFlush(); // the bits are read directly below
+    ReleaseDC(desktop, screenDc);
+    if (!copied)
+        return false;
+    // GDI leaves alpha 0 in what it writes; the screen is opaque.
+    for (int y = 0; y < source.height; ++y) {
+        const graphics::Pixel* from = copy.row(y);
+        graphics::Pixel* to = target.row(at.y + y) + at.x;
+        for (int x = 0; x < source.width; ++x)
+            to[x] = from[x] | graphics::kOpaque;
+    }
+    return true;
+}
+
+} // namespace ondessa::platform::win32

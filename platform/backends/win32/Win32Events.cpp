@@ -1,0 +1,194 @@
+#include "platform/backends/win32/Win32Backend.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+namespace ondessa::platform::win32 {
+
+namespace {
+
+// The runtime polls tens of thousands of times a second while it paces animation; between
+// looks at the message queue it only looks at ours, which costs next to nothing.
+constexpr auto kPumpInterval = std::chrono::milliseconds(1);
+
+int shiftBits()
+{
+    int bits = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        bits |= kShiftMask;
+    if (GetKeyState(VK_CONTROL) < 0)
+        bits |= kCtrlMask;
+    if (GetKeyState(VK_MENU) < 0)
+        bits |= kAltMask;
+    return bits;
+}
+
+int buttonBits(WPARAM keys)
+{
+    int bits = 0;
+    if (keys & MK_LBUTTON)
+        bits |= kLeftButton;
+    if (keys & MK_RBUTTON)
+        bits |= kRightButton;
+    if (keys & MK_MBUTTON)
+        bits |= kMiddleButton;
+    return bits;
+}
+
+graphics::Point positionOf(LPARAM lParam)
+{
+    return { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+}
+
+} // namespace
+
+LRESULT CALLBACK Win32Backend::windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
+    auto* backend = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!backend)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    return backend->handleMessage(hwnd, message, wParam, lParam);
+}
+
+std::optional<Event> Win32Backend::translate(WindowHandle window, UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    switch (message) {
+    case WM_MOUSEMOVE:
+        return MouseMoveEvent { window, positionOf(lParam), buttonBits(wParam), shiftBits() };
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        return MouseButtonEvent { window, positionOf(lParam), kLeftButton, message == WM_LBUTTONDOWN, shiftBits() };
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        return MouseButtonEvent { window, positionOf(lParam), kRightButton, message == WM_RBUTTONDOWN, shiftBits() };
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        return MouseButtonEvent { window, positionOf(lParam), kMiddleButton, message == WM_MBUTTONDOWN, shiftBits() };
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        // Virtual-key codes are the runtime's key codes. Every key is reported: any key must be
+        // able to end the saver.
+        return KeyEvent { window, int(wParam & 0xFF), message == WM_KEYDOWN || message == WM_SYSKEYDOWN, shiftBits() };
+    case WM_CLOSE:
+        return CloseRequestEvent { window };
+    default:
+        return std::nullopt;
+    }
+}
+
+LRESULT Win32Backend::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const WindowHandle window = handleOf(hwnd);
+    WindowState* state = findWindow(window);
+    if (!state)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint {};
+        HDC dc = BeginPaint(hwnd, &paint);
+        // Painted from the window's surface right here, so the window stays whole even while a
+        // nested loop (a message box) keeps the runtime from running; the runtime hears of it too.
+        repaint(*state, dc, paint.rcPaint);
+        EndPaint(hwnd, &paint);
+        const RECT& area = paint.rcPaint;
+        if (area.right > area.left && area.bottom > area.top)
+            m_events.push_back(ExposeEvent { window, { area.left, area.top, area.right - area.left, area.bottom - area.top } });
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1; // the paint covers every pixel
+    case WM_SETCURSOR:
+        if (m_cursorHidden && LOWORD(lParam) == HTCLIENT) {
+            SetCursor(nullptr);
+            return TRUE;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        // Windows asks the running program before it starts the screen saver: not over ours.
+        if ((wParam & 0xFFF0) == SC_SCREENSAVE && state->kind == WindowKind::FullScreen)
+            return 0;
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        // Like X's implicit grab: the release comes to the window that saw the press.
+        SetCapture(hwnd);
+        break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        if (buttonBits(wParam) == 0 && GetCapture() == hwnd)
+            ReleaseCapture();
+        break;
+    default:
+        break;
+    }
+
+    if (std::optional<Event> event = translate(window, message, wParam, lParam)) {
+        m_events.push_back(std::move(*event));
+        // System keys still do what the system does with them (Alt+F4 asks to close).
+        if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP)
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void Win32Backend::pumpMessages()
+{
+    m_lastPump = now();
+    MSG message {};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            m_events.push_back(DisplayLostEvent {});
+            return;
+        }
+        DispatchMessageW(&message);
+    }
+}
+
+std::optional<Event> Win32Backend::pollEvent()
+{
+    if (m_events.empty() && now() - m_lastPump >= kPumpInterval)
+        pumpMessages();
+    if (m_events.empty())
+        return std::nullopt;
+    Event event = std::move(m_events.front());
+    m_events.pop_front();
+    return event;
+}
+
+void Win32Backend::waitForEvents(TimePoint deadline)
+{
+    pumpMessages();
+    while (m_events.empty()) {
+        DWORD timeout = INFINITE;
+        if (deadline != TimePoint::max()) {
+            const auto remaining = deadline - now();
+            if (remaining <= Clock::duration::zero())
+                return;
+            // Rounded up, so the wait never ends just before the deadline and spins.
+            const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(remaining).count();
+            timeout = DWORD(std::min<long long>(milliseconds, 24LL * 3600 * 1000));
+        }
+        // Wakes for messages already queued but not yet looked at, too.
+        MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        pumpMessages();
+    }
+}
+
+void Win32Backend::waitForNextFrame()
+{
+    GdiFlush(); // what was presented goes out before we sleep
+    m_pacer.waitForNextFrame();
+}
+
+} // namespace ondessa::platform::win32

@@ -1,0 +1,401 @@
+// The Windows backend against the real system (run under Wine on the build machine): surfaces
+// and presenting, the screen's DPI, the registry as the program reads it, the single-instance
+// mutex across processes, the messages the program hears of, and the command line.
+
+#include "config/modInternetConnection.h"
+#include "platform/backends/win32/Win32Backend.h"
+#include "platform/backends/win32/Win32CommandLine.h"
+#include "platform/backends/win32/Win32InstanceMutex.h"
+#include "platform/forms/Runtime.h"
+#include "platform/forms/Units.h"
+#include "tests/support/TestCaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ondessa::platform::win32 {
+namespace {
+
+using graphics::Pixel;
+using graphics::Rect;
+
+class Win32BackendTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        auto opened = Win32Backend::open();
+        ASSERT_TRUE(opened) << opened.error().message;
+        s_backend = std::move(opened).value().release();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_backend;
+        s_backend = nullptr;
+    }
+    void TearDown() override
+    {
+        for (WindowHandle window : m_windows)
+            backend().destroyWindow(window);
+        while (backend().pollEvent()) { }
+    }
+
+    static Win32Backend& backend() { return *s_backend; }
+
+    WindowHandle show(WindowKind kind, Rect bounds)
+    {
+        const WindowHandle window = backend().createWindow({ kind, bounds, "Test" });
+        m_windows.push_back(window);
+        backend().showWindow(window);
+        return window;
+    }
+
+    // Serves the system's messages for a moment, as the runtime's loop would.
+    static void settle()
+    {
+        const TimePoint until = backend().now() + std::chrono::milliseconds(300);
+        while (backend().now() < until) {
+            while (backend().pollEvent()) { }
+            backend().waitForEvents(until);
+        }
+    }
+
+    static Win32Backend* s_backend;
+    std::vector<WindowHandle> m_windows;
+};
+
+Win32Backend* Win32BackendTest::s_backend = nullptr;
+
+TEST_F(Win32BackendTest, WindowSurfacesLiveInDibSectionsThatPresentPutOnTheScreen)
+{
+    const ScreenMetrics metrics = backend().screenMetrics();
+    const WindowHandle window = show(WindowKind::FullScreen, {});
+    graphics::Surface content = backend().allocateSurface(metrics.pixels, 0xFF204060u);
+    // Its pixels are GDI's: a DIB section GetObject knows, not ordinary memory.
+    ASSERT_EQ(content.pixel(0, 0), 0xFF204060u);
+    const Rect red { 100, 50, 20, 10 };
+    content.fillRect(red, 0xFFFF0000u);
+    const Rect whole = content.rect();
+    backend().present(window, content, { &whole, 1 });
+    settle();
+
+    graphics::Surface captured(metrics.pixels.width, metrics.pixels.height, 0);
+    ASSERT_TRUE(backend().captureScreen(captured, whole, { 0, 0 }));
+    EXPECT_EQ(captured.pixel(0, 0), 0xFF204060u);
+    EXPECT_EQ(captured.pixel(100, 50), 0xFFFF0000u);
+    EXPECT_EQ(captured.pixel(119, 59), 0xFFFF0000u);
+    EXPECT_EQ(captured.pixel(120, 60), 0xFF204060u);
+
+    // Only the dirty rectangle goes out; a surface in ordinary memory presents as well.
+    graphics::Surface plain(metrics.pixels.width, metrics.pixels.height, 0xFF00FF00u);
+    const Rect corner { 0, 0, 8, 8 };
+    backend().present(window, plain, { &corner, 1 });
+    settle();
+    ASSERT_TRUE(backend().captureScreen(captured, whole, { 0, 0 }));
+    EXPECT_EQ(captured.pixel(7, 7), 0xFF00FF00u);
+    EXPECT_EQ(captured.pixel(8, 8), 0xFF204060u);
+    EXPECT_EQ(captured.pixel(100, 50), 0xFFFF0000u);
+}
+
+TEST_F(Win32BackendTest, CaptureIsOpaqueClippedAndPlaced)
+{
+    const ScreenMetrics metrics = backend().screenMetrics();
+    const WindowHandle window = show(WindowKind::FullScreen, {});
+    graphics::Surface content = backend().allocateSurface(metrics.pixels, 0xFF102030u);
+    content.fillRect({ 0, 0, 4, 4 }, 0xFFFFFFFFu);
+    const Rect whole = content.rect();
+    backend().present(window, content, { &whole, 1 });
+    settle();
+
+    // From two pixels left of and above the screen: the screen's corner lands at (2, 2).
+    graphics::Surface target(10, 10, 0x00000000u);
+    ASSERT_TRUE(backend().captureScreen(target, { -2, -2, 8, 8 }, { 0, 0 }));
+    EXPECT_EQ(target.pixel(1, 1), 0x00000000u) << "outside the screen: untouched";
+    EXPECT_EQ(target.pixel(2, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(target.pixel(5, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(target.pixel(6, 6), 0xFF102030u) << "GDI's alpha 0 is made opaque";
+    EXPECT_EQ(target.pixel(8, 8), 0x00000000u) << "beyond the area: untouched";
+}
+
+TEST_F(Win32BackendTest, TwipsPerPixelComeFromTheMonitorsDpi)
+{
+    const ScreenMetrics metrics = backend().screenMetrics();
+    HDC screen = GetDC(nullptr);
+    const int logicalX = GetDeviceCaps(screen, LOGPIXELSX);
+    const int logicalY = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(metrics.dotsPerInchX, float(logicalX));
+    EXPECT_EQ(metrics.dotsPerInchY, float(logicalY));
+    EXPECT_EQ(metrics.pixels.width, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(metrics.pixels.height, GetSystemMetrics(SM_CYSCREEN));
+    const forms::TwipScale scale = forms::TwipScale::fromDotsPerInch(metrics.dotsPerInchX, metrics.dotsPerInchY);
+    EXPECT_FLOAT_EQ(scale.twipsPerPixelX, 1440.0f / float(logicalX));
+    if (logicalX == 96) {
+        EXPECT_FLOAT_EQ(scale.twipsPerPixelX, 15.0f);
+    }
+}
+
+struct MessageCase {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    Event expected;
+};
+
+class Win32MessageMapping : public Win32BackendTest, public testing::WithParamInterface<MessageCase> { };
+
+bool sameEvent(const Event& a, const Event& b)
+{
+    if (a.index() != b.index())
+        return false;
+    if (auto* move = std::get_if<MouseMoveEvent>(&a)) {
+        const auto& other = std::get<MouseMoveEvent>(b);
+        return move->window == other.window && move->position == other.position && move->buttons == other.buttons;
+    }
+    if (auto* button = std::get_if<MouseButtonEvent>(&a)) {
+        const auto& other = std::get<MouseButtonEvent>(b);
+        return button->window == other.window && button->position == other.position && button->button == other.button
+            && button->pressed == other.pressed;
+    }
+    if (auto* key = std::get_if<KeyEvent>(&a)) {
+        const auto& other = std::get<KeyEvent>(b);
+        return key->window == other.window && key->keyCode == other.keyCode && key->pressed == other.pressed;
+    }
+    if (auto* close = std::get_if<CloseRequestEvent>(&a))
+        return close->window == std::get<CloseRequestEvent>(b).window;
+    return false;
+}
+
+constexpr WindowHandle kWindow = 7;
+
+TEST_P(Win32MessageMapping, TranslatesToTheRuntimesEvent)
+{
+    const MessageCase& c = GetParam();
+    const std::optional<Event> event = backend().translate(kWindow, c.message, c.wParam, c.lParam);
+    ASSERT_TRUE(event) << c.what;
+    EXPECT_TRUE(sameEvent(*event, c.expected)) << c.what;
+}
+
+LPARAM position(int x, int y)
+{
+    return LPARAM(MAKELONG(std::uint16_t(x), std::uint16_t(y)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Win32MessageMapping,
+    testing::Values(
+        MessageCase { "move", WM_MOUSEMOVE, 0, position(640, 480), MouseMoveEvent { kWindow, { 640, 480 }, 0 } },
+        MessageCase { "move with the left and right buttons held", WM_MOUSEMOVE, MK_LBUTTON | MK_RBUTTON, position(3, 4),
+            MouseMoveEvent { kWindow, { 3, 4 }, kLeftButton | kRightButton } },
+        MessageCase { "move left of the window (captured)", WM_MOUSEMOVE, 0, position(-5, 10), MouseMoveEvent { kWindow, { -5, 10 }, 0 } },
+        MessageCase { "left press", WM_LBUTTONDOWN, MK_LBUTTON, position(1, 2), MouseButtonEvent { kWindow, { 1, 2 }, kLeftButton, true } },
+        MessageCase { "left release", WM_LBUTTONUP, 0, position(1, 2), MouseButtonEvent { kWindow, { 1, 2 }, kLeftButton, false } },
+        MessageCase { "right press", WM_RBUTTONDOWN, MK_RBUTTON, position(9, 9), MouseButtonEvent { kWindow, { 9, 9 }, kRightButton, true } },
+        MessageCase { "middle press", WM_MBUTTONDOWN, MK_MBUTTON, position(9, 9), MouseButtonEvent { kWindow, { 9, 9 }, kMiddleButton, true } },
+        MessageCase { "a letter", WM_KEYDOWN, 'A', 0, KeyEvent { kWindow, 'A', true } },
+        MessageCase { "Escape released", WM_KEYUP, VK_ESCAPE, 0, KeyEvent { kWindow, kKeyEscape, false } },
+        MessageCase { "Tab", WM_KEYDOWN, VK_TAB, 0, KeyEvent { kWindow, kKeyTab, true } },
+        MessageCase { "Space", WM_KEYDOWN, VK_SPACE, 0, KeyEvent { kWindow, kKeySpace, true } },
+        MessageCase { "Alt (a system key)", WM_SYSKEYDOWN, VK_MENU, 0, KeyEvent { kWindow, kKeyMenu, true } },
+        MessageCase { "F1, a key the runtime has no name for", WM_KEYDOWN, VK_F1, 0, KeyEvent { kWindow, VK_F1, true } },
+        MessageCase { "close", WM_CLOSE, 0, 0, CloseRequestEvent { kWindow } }),
+    [](const testing::TestParamInfo<MessageCase>& testCase) { return testing_support::caseName(testCase.param.what); });
+
+TEST_F(Win32BackendTest, MessagesOfNoUseToTheProgramTranslateToNothing)
+{
+    EXPECT_FALSE(backend().translate(kWindow, WM_CHAR, 'a', 0));
+    EXPECT_FALSE(backend().translate(kWindow, WM_ACTIVATEAPP, FALSE, 0));
+    EXPECT_FALSE(backend().translate(kWindow, WM_MOUSEWHEEL, 0, 0));
+}
+
+TEST_F(Win32BackendTest, MessagesToAWindowComeBackAsItsEvents)
+{
+    const WindowHandle window = show(WindowKind::Dialog, { 40, 40, 200, 100 });
+    settle();
+    const HWND hwnd = backend().nativeWindow(window);
+    ASSERT_NE(hwnd, nullptr);
+    PostMessageW(hwnd, WM_KEYDOWN, 'Q', 0);
+    PostMessageW(hwnd, WM_MOUSEMOVE, 0, position(12, 34));
+    std::vector<Event> events;
+    const TimePoint until = backend().now() + std::chrono::seconds(2);
+    while (events.size() < 2 && backend().now() < until) {
+        backend().waitForEvents(until);
+        while (auto event = backend().pollEvent())
+            if (!std::holds_alternative<ExposeEvent>(*event))
+                events.push_back(*event);
+    }
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(sameEvent(events[0], KeyEvent { window, 'Q', true }));
+    EXPECT_TRUE(sameEvent(events[1], MouseMoveEvent { window, { 12, 34 }, 0 }));
+}
+
+TEST_F(Win32BackendTest, PaintIsServedFromTheSurfaceWithoutTheRuntime)
+{
+    const WindowHandle window = show(WindowKind::Dialog, { 0, 0, 64, 64 });
+    graphics::Surface content = backend().allocateSurface({ 64, 64 }, 0xFF0000FFu);
+    const Rect whole = content.rect();
+    backend().present(window, content, { &whole, 1 });
+    settle();
+    // The window's pixels are lost, as under a closed message box, and repainted by the
+    // window procedure alone: nobody presents again.
+    const HWND hwnd = backend().nativeWindow(window);
+    HDC dc = GetDC(hwnd);
+    RECT area { 0, 0, 64, 64 };
+    FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ReleaseDC(hwnd, dc);
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    graphics::Surface captured(64, 64, 0);
+    ASSERT_TRUE(backend().captureScreen(captured, whole, { 0, 0 }));
+    EXPECT_EQ(captured.pixel(10, 10), 0xFF0000FFu);
+    // The runtime hears of it all the same.
+    bool exposed = false;
+    while (auto event = backend().pollEvent())
+        exposed |= std::holds_alternative<ExposeEvent>(*event) && std::get<ExposeEvent>(*event).window == window;
+    EXPECT_TRUE(exposed);
+}
+
+// The registry as the program reads it: the dial-up flag in each shape it may have, written
+// with the system's own reg tool.
+struct RegistryCase {
+    const char* what;
+    const char* addArguments; // after the key; empty: the value is absent
+    bool keyPresent;
+    forms::VbBoolean connected;
+};
+
+class Win32RegistryRead : public Win32BackendTest, public testing::WithParamInterface<RegistryCase> { };
+
+constexpr const char* kRemoteAccessKey = "HKLM\\System\\CurrentControlSet\\Services\\RemoteAccess";
+
+// Runs the system's reg tool and returns its exit status.
+DWORD runReg(const std::string& arguments)
+{
+    std::string commandLine = "reg.exe " + arguments;
+    STARTUPINFOA startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process {};
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+            &startup, &process))
+        return DWORD(-1);
+    WaitForSingleObject(process.hProcess, 30000);
+    DWORD status = DWORD(-1);
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return status;
+}
+
+TEST_P(Win32RegistryRead, IsConnectedReadsTheRealRegistry)
+{
+    const RegistryCase& c = GetParam();
+    runReg(std::string("delete \"") + kRemoteAccessKey + "\" /f");
+    if (c.keyPresent) {
+        ASSERT_EQ(runReg(std::string("add \"") + kRemoteAccessKey + "\" /f"), 0u) << c.what;
+    }
+    if (*c.addArguments) {
+        ASSERT_EQ(runReg(std::string("add \"") + kRemoteAccessKey + "\" /v \"Remote Connection\" " + c.addArguments + " /f"), 0u)
+            << c.what;
+    }
+
+    forms::Runtime runtime(backend(), "");
+    EXPECT_EQ(modInternetConnection::IsConnected(), c.connected) << c.what;
+    runReg(std::string("delete \"") + kRemoteAccessKey + "\" /f");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Win32RegistryRead,
+    testing::Values(RegistryCase { "a DWORD 1", "/t REG_DWORD /d 1", true, forms::True },
+        RegistryCase { "a DWORD 0", "/t REG_DWORD /d 0", true, forms::False },
+        RegistryCase { "the four bytes 01 00 00 00", "/t REG_BINARY /d 01000000", true, forms::True },
+        RegistryCase { "the one byte 01", "/t REG_BINARY /d 01", true, forms::True },
+        RegistryCase { "eight bytes, non-zero", "/t REG_BINARY /d 0100000000000000", true, forms::False },
+        RegistryCase { "the value absent", "", true, forms::False },
+        RegistryCase { "the key absent", "", false, forms::False }),
+    [](const testing::TestParamInfo<RegistryCase>& testCase) { return testing_support::caseName(testCase.param.what); });
+
+// The mutex across processes: this test executable started again holds it in a child.
+constexpr const char* kTestMutexName = "Local\\Ondessa.vantor1.Test";
+constexpr const char* kHoldArgument = "--hold-instance";
+
+TEST(Win32InstanceMutexTest, AnotherProcessHoldingTheNameCountsUntilItDies)
+{
+    char path[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(nullptr, path, MAX_PATH), 0u);
+    const std::string name = std::string(kTestMutexName) + "." + std::to_string(GetCurrentProcessId());
+    std::string commandLine = std::string("\"") + path + "\" " + kHoldArgument + " " + name;
+    // The child tells it holds the name through an inherited event.
+    SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
+    HANDLE ready = CreateEventA(&inherit, TRUE, FALSE, nullptr);
+    commandLine += " " + std::to_string(reinterpret_cast<std::uintptr_t>(ready));
+    STARTUPINFOA startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child {};
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child));
+    ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
+
+    {
+        Win32InstanceMutex second(name.c_str());
+        EXPECT_TRUE(second.claim()) << "the child runs";
+        EXPECT_TRUE(second.claim()) << "asked again, the same answer";
+    }
+    // Killed, as by a crash: the system lets go of its handle.
+    TerminateProcess(child.hProcess, 3);
+    WaitForSingleObject(child.hProcess, 20000);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    CloseHandle(ready);
+    Win32InstanceMutex after(name.c_str());
+    EXPECT_FALSE(after.claim()) << "nobody else runs";
+    Win32InstanceMutex third(name.c_str());
+    EXPECT_TRUE(third.claim()) << "this process holds it now";
+}
+
+int holdInstance(const char* name, const char* readyHandle)
+{
+    Win32InstanceMutex mutex(name);
+    if (mutex.claim())
+        return 2;
+    SetEvent(reinterpret_cast<HANDLE>(std::uintptr_t(std::stoull(readyHandle))));
+    Sleep(INFINITE);
+    return 0;
+}
+
+struct CommandLineCase {
+    const char* what;
+    const char* commandLine;
+    const char* arguments;
+};
+
+class Win32CommandLineTest : public testing::TestWithParam<CommandLineCase> { };
+
+TEST_P(Win32CommandLineTest, ArgumentsArriveAsTyped)
+{
+    EXPECT_EQ(argumentsOf(GetParam().commandLine), GetParam().arguments) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Win32CommandLineTest,
+    testing::Values(CommandLineCase { "the saver", "\"C:\\Windows\\System32\\vantor1.scr\" /s", "/s" },
+        CommandLineCase { "the settings button", "C:\\WINDOWS\\System32\\vantor1.scr /c:1234", "/c:1234" },
+        CommandLineCase { "the preview", "\"C:\\Program Files\\v\\vantor1.scr\" /p 1234", "/p 1234" },
+        CommandLineCase { "the password", "vantor1.scr /a 1234", "/a 1234" },
+        CommandLineCase { "nothing", "\"vantor1.scr\"", "" },
+        CommandLineCase { "a quoted argument stays quoted", "vantor1.scr \"/S\"", "\"/S\"" },
+        CommandLineCase { "blanks before the arguments", "vantor1.scr \t  /S", "/S" },
+        CommandLineCase { "a name with a quote left open", "\"C:\\vantor1.scr /s", "" },
+        CommandLineCase { "an empty line", "", "" }),
+    [](const testing::TestParamInfo<CommandLineCase>& testCase) { return testing_support::caseName(testCase.param.what); });
+
+} // namespace
+} // namespace ondessa::platform::win32
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], ondessa::platform::win32::kHoldArgument) == 0)
+        return ondessa::platform::win32::holdInstance(argv[2], argv[3]);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
