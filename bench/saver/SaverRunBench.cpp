@@ -17,13 +17,19 @@
 //                the second screenshot (the bench itself sleeps then), per second of animation.
 //   peak RSS     VmHWM from /proc/PID/status just before the saver is stopped.
 //
-//   saver_run_bench PATH/TO/vantor1 [--size WxH] [--depth 16|24] [--seconds N] [--cpu-seconds N] [--starts N]
+//   With --wine PATH/TO/vantor1.scr the Windows build is measured the same way after the native
+//   one, on the same server, under Wine in a private prefix booted beforehand ("after Wine is
+//   up"); its CPU line adds the prefix's wineserver.
+//
+//   saver_run_bench PATH/TO/vantor1 [--wine PATH/TO/vantor1.scr] [--size WxH] [--depth 16|24]
+//                   [--seconds N] [--cpu-seconds N] [--starts N]
 
 #include "bench/common/BenchSupport.h"
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
 #include "tests/e2e/program/ProgramProcess.h"
 #include "tests/e2e/program/TestDesktop.h"
+#include "tests/e2e/wine/WinePrefix.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -163,17 +169,138 @@ void stopSaver(XTestDriver& driver, const BenchScreen& screen, ProgramProcess& s
     status = ended ? *ended : -1;
 }
 
+// How the saver is started: natively, or under Wine in a booted prefix.
+struct Launcher {
+    std::string label;
+    std::string executable;
+    std::vector<std::string> arguments; // before "/S"
+    std::vector<std::string> environment;
+    pid_t helper = -1; // a process whose CPU counts with the saver's (the wineserver)
+};
+
+struct Options {
+    BenchScreen screen;
+    int seconds = 0;
+    int starts = 5;
+    int cpuSpan = 20;
+};
+
+ProgramProcess startSaver(const Launcher& launcher, const std::string& display)
+{
+    std::vector<std::string> arguments = launcher.arguments;
+    arguments.push_back("/S");
+    auto saver = ProgramProcess::start({ launcher.executable, arguments, display, {}, launcher.environment });
+    if (!saver)
+        fail(kProgram, saver.error().message);
+    return std::move(saver).value();
+}
+
+void measure(const Launcher& launcher, const Options& options, XvfbServer& server, TestDesktop& desktop, XTestDriver& driver)
+{
+    const BenchScreen& screen = options.screen;
+    const std::string& display = server.displayName();
+    Display* watcher = desktop.display(); // its root selection reports MapNotify
+
+    // Starts: the process from fork() to its first tinted frame.
+    std::vector<double> mapped;
+    std::vector<double> firstFrames;
+    std::vector<double> faults;
+    double resolution = 0;
+    for (int run = 0; run < options.starts; ++run) {
+        desktop.paintSolid(kWhite);
+        XSync(watcher, True); // drop old notifications
+        driver.moveTo(screen.width / 2, screen.height / 2);
+        ProgramProcess saver = startSaver(launcher, display);
+        const Startup startup = watchStartup(desktop, screen, saver);
+        mapped.push_back(startup.mappedMs);
+        firstFrames.push_back(startup.firstFrameMs);
+        faults.push_back(startup.minorFaults);
+        resolution = std::max(resolution, startup.pollResolutionMs);
+        int status = 0;
+        stopSaver(driver, screen, saver, status);
+        if (status != 0)
+            fail(kProgram, "the saver ended with status " + std::to_string(status));
+        // The next start must find the desktop again, not the last frame.
+        if (!waitUntil([&] { return desktop.pixel(screen.width - 10, screen.height - 10) != screen.tint; }, 5000ms))
+            fail(kProgram, "the saver's window stayed");
+    }
+
+    // One long run: steps, CPU and memory while animating.
+    desktop.paintSolid(kWhite);
+    driver.moveTo(screen.width / 2, screen.height / 2);
+    ProgramProcess saver = startSaver(launcher, display);
+    watchStartup(desktop, screen, saver);
+    std::this_thread::sleep_for(500ms);
+    const pid_t saverId = saver.processId();
+    const pid_t serverId = server.processId();
+
+    const Edge first = pictureRightEdge(desktop, screen);
+    std::this_thread::sleep_for(std::chrono::seconds(options.seconds));
+    const Edge last = pictureRightEdge(desktop, screen);
+
+    // CPU after the screenshots, over a longer stretch: /proc counts in 10 ms ticks.
+    const double saverCpuStart = cpuSeconds(saverId);
+    const double serverCpuStart = cpuSeconds(serverId);
+    const double helperCpuStart = launcher.helper > 0 ? cpuSeconds(launcher.helper) : 0;
+    const Clock::time_point cpuStart = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(options.cpuSpan));
+    const double saverCpu = cpuSeconds(saverId) - saverCpuStart;
+    const double serverCpu = cpuSeconds(serverId) - serverCpuStart;
+    const double helperCpu = launcher.helper > 0 ? cpuSeconds(launcher.helper) - helperCpuStart : 0;
+    const double cpuWall = std::chrono::duration<double>(Clock::now() - cpuStart).count();
+    const long peakKilobytes = statusKilobytes(saverId, "VmHWM:");
+    int status = 0;
+    stopSaver(driver, screen, saver, status);
+
+    const double steps = double(last.right - first.right) / kStepPixels;
+    const double stepRate = steps / std::chrono::duration<double>(last.at - first.at).count();
+    const double saverPercent = 100 * saverCpu / cpuWall;
+    const double serverPercent = 100 * serverCpu / cpuWall;
+    const double helperPercent = 100 * helperCpu / cpuWall;
+    const double totalPercent = saverPercent + serverPercent + helperPercent;
+    const double firstFrame = median(firstFrames);
+    const double peakMegabytes = double(peakKilobytes) / 1024;
+    const bool underWine = launcher.helper > 0;
+
+    const auto verdict = [](bool met) { return met ? "ok" : "MISSED"; };
+    // Up to 1920x1080 the full-HD targets hold; the 4K ones are for screens up to 3840x2160.
+    // Under Wine the first frame counts from a booted prefix and the CPU includes the wineserver.
+    const long pixels = long(screen.width) * screen.height;
+    const double frameTarget = underWine ? 150 : pixels <= 1920L * 1080 ? 100 : 250;
+    const double memoryTarget = pixels <= 1920L * 1080 ? 25 : 70;
+    const double cpuTarget = underWine ? 2.0 : 1.0;
+    char frameText[32], memoryText[32], cpuText[32];
+    std::snprintf(frameText, sizeof frameText, "<= %.0f ms", frameTarget);
+    std::snprintf(memoryText, sizeof memoryText, "<= %.0f MB", memoryTarget);
+    std::snprintf(cpuText, sizeof cpuText, "<= %.0f %%", cpuTarget);
+    std::printf("%s /S on Xvfb %dx%dx%d (%d starts; steps over %d s, CPU over %d s; load %s)\n", launcher.label.c_str(),
+        screen.width, screen.height, screen.depth, options.starts, options.seconds, options.cpuSpan, loadAverage().c_str());
+    std::printf("%-34s %12s %12s %8s\n", "figure", "measured", "target", "");
+    std::printf("%-34s %9.1f ms %12s %8s\n", "window mapped after start (median)", median(mapped), "", "");
+    std::printf("%-34s %9.1f ms %12s %8s\n", "first frame after start (median)", firstFrame, frameText, verdict(firstFrame <= frameTarget));
+    std::printf("%-34s %9.1f ms %12s %8s\n", "  slowest start", *std::max_element(firstFrames.begin(), firstFrames.end()), "", "");
+    std::printf("%-34s %9.2f ms %12s %8s\n", "  poll resolution (worst)", resolution, "", "");
+    std::printf("%-34s %12.0f %12s %8s\n", "minor faults by first frame (med.)", median(faults), "", "");
+    std::printf("%-34s %12.1f %12s %8s\n", "steps per second", stepRate, "60 +- 2", verdict(stepRate >= 58 && stepRate <= 62));
+    std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: saver", saverPercent, "", "");
+    if (underWine)
+        std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: wineserver", helperPercent, "", "");
+    std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: Xvfb", serverPercent, "", "");
+    std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: all together", totalPercent, cpuText, verdict(totalPercent <= cpuTarget));
+    std::printf("%-34s %9.1f MB %12s %8s\n", "peak RSS of the saver (VmHWM)", peakMegabytes, memoryText, verdict(peakMegabytes <= memoryTarget));
+    std::printf("%-34s %12d %12s %8s\n\n", "exit status after a pointer jump", status, "0", verdict(status == 0));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        fail(kProgram, "usage: saver_run_bench PATH/TO/vantor1 [--size WxH] [--depth 16|24] [--seconds N] [--cpu-seconds N] [--starts N]");
+        fail(kProgram, "usage: saver_run_bench PATH/TO/vantor1 [--wine PATH/TO/vantor1.scr] [--size WxH] [--depth 16|24] [--seconds N] [--cpu-seconds N] [--starts N]");
     const std::string program = argv[1];
-    BenchScreen screen;
-    int seconds = 0;
-    int starts = 5;
-    int cpuSpan = 20;
+    std::string windowsProgram;
+    Options options;
+    BenchScreen& screen = options.screen;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--size") == 0) {
             const std::string size = argv[i + 1];
@@ -188,12 +315,14 @@ int main(int argc, char** argv)
             screen.depth = parsePositive(kProgram, argv[i + 1]);
             if (screen.depth != 16 && screen.depth != 24)
                 fail(kProgram, "the depth is 16 or 24");
-        } else if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = parsePositive(kProgram, argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--wine") == 0)
+            windowsProgram = argv[i + 1];
+        else if (std::strcmp(argv[i], "--seconds") == 0)
+            options.seconds = parsePositive(kProgram, argv[i + 1]);
         else if (std::strcmp(argv[i], "--cpu-seconds") == 0)
-            cpuSpan = parsePositive(kProgram, argv[i + 1]);
+            options.cpuSpan = parsePositive(kProgram, argv[i + 1]);
         else if (std::strcmp(argv[i], "--starts") == 0)
-            starts = parsePositive(kProgram, argv[i + 1]);
+            options.starts = parsePositive(kProgram, argv[i + 1]);
         else
             fail(kProgram, std::string("unknown option ") + argv[i]);
     }
@@ -203,7 +332,7 @@ int main(int argc, char** argv)
     const int secondsToEdge = int((double(screen.width - kPictureWidth) / kStepPixels / 60.0) - 1.5);
     if (secondsToEdge < 1)
         fail(kProgram, "the screen is too narrow to count steps");
-    seconds = seconds > 0 ? std::min(seconds, secondsToEdge) : std::min(7, secondsToEdge);
+    options.seconds = options.seconds > 0 ? std::min(options.seconds, secondsToEdge) : std::min(7, secondsToEdge);
 
     auto server = XvfbServer::start({ screen.width, screen.height, screen.depth });
     if (!server)
@@ -214,90 +343,19 @@ int main(int argc, char** argv)
     if (!desktop || !driver)
         fail(kProgram, "cannot connect to " + display);
     desktop.value().paintSolid(kWhite);
-    Display* watcher = desktop.value().display(); // its root selection reports MapNotify
     screen.tint = desktop.value().asShown(kTint);
 
-    // Starts: the process from fork() to its first tinted frame.
-    std::vector<double> mapped;
-    std::vector<double> firstFrames;
-    std::vector<double> faults;
-    double resolution = 0;
-    for (int run = 0; run < starts; ++run) {
-        desktop.value().paintSolid(kWhite);
-        XSync(watcher, True); // drop old notifications
-        driver.value().moveTo(screen.width / 2, screen.height / 2);
-        auto saver = ProgramProcess::start({ program, { "/S" }, display, {} });
-        if (!saver)
-            fail(kProgram, saver.error().message);
-        const Startup startup = watchStartup(desktop.value(), screen, saver.value());
-        mapped.push_back(startup.mappedMs);
-        firstFrames.push_back(startup.firstFrameMs);
-        faults.push_back(startup.minorFaults);
-        resolution = std::max(resolution, startup.pollResolutionMs);
-        int status = 0;
-        stopSaver(driver.value(), screen, saver.value(), status);
-        if (status != 0)
-            fail(kProgram, "the saver ended with status " + std::to_string(status));
-        if (!driver.value().waitForWindowGone("", 5000ms))
-            fail(kProgram, "the saver's window stayed");
+    measure({ "vantor1 (Linux)", program, {}, {}, -1 }, options, server.value(), desktop.value(), driver.value());
+
+    if (!windowsProgram.empty()) {
+        auto prefix = WinePrefix::boot(display);
+        if (!prefix)
+            fail(kProgram, prefix.error().message);
+        const pid_t wineServer = prefix.value().serverProcess();
+        if (wineServer <= 0)
+            fail(kProgram, "the Wine prefix has no wineserver running");
+        measure({ "vantor1.scr (Windows, under Wine)", findOnPath("wine"), { windowsProgram }, prefix.value().environment(), wineServer },
+            options, server.value(), desktop.value(), driver.value());
     }
-
-    // One long run: steps, CPU and memory while animating.
-    desktop.value().paintSolid(kWhite);
-    driver.value().moveTo(screen.width / 2, screen.height / 2);
-    auto saver = ProgramProcess::start({ program, { "/S" }, display, {} });
-    if (!saver)
-        fail(kProgram, saver.error().message);
-    watchStartup(desktop.value(), screen, saver.value());
-    std::this_thread::sleep_for(500ms);
-    const pid_t saverId = saver.value().processId();
-    const pid_t serverId = server.value().processId();
-
-    const Edge first = pictureRightEdge(desktop.value(), screen);
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const Edge last = pictureRightEdge(desktop.value(), screen);
-
-    // CPU after the screenshots, over a longer stretch: /proc counts in 10 ms ticks.
-    const double saverCpuStart = cpuSeconds(saverId);
-    const double serverCpuStart = cpuSeconds(serverId);
-    const Clock::time_point cpuStart = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(cpuSpan));
-    const double saverCpu = cpuSeconds(saverId) - saverCpuStart;
-    const double serverCpu = cpuSeconds(serverId) - serverCpuStart;
-    const double cpuWall = std::chrono::duration<double>(Clock::now() - cpuStart).count();
-    const long peakKilobytes = statusKilobytes(saverId, "VmHWM:");
-    int status = 0;
-    stopSaver(driver.value(), screen, saver.value(), status);
-
-    const double steps = double(last.right - first.right) / kStepPixels;
-    const double stepRate = steps / std::chrono::duration<double>(last.at - first.at).count();
-    const double saverPercent = 100 * saverCpu / cpuWall;
-    const double serverPercent = 100 * serverCpu / cpuWall;
-    const double firstFrame = median(firstFrames);
-    const double peakMegabytes = double(peakKilobytes) / 1024;
-
-    const auto verdict = [](bool met) { return met ? "ok" : "MISSED"; };
-    // Up to 1920x1080 the full-HD targets hold; the 4K ones are for screens up to 3840x2160.
-    const long pixels = long(screen.width) * screen.height;
-    const double frameTarget = pixels <= 1920L * 1080 ? 100 : 250;
-    const double memoryTarget = pixels <= 1920L * 1080 ? 25 : 70;
-    char frameText[32], memoryText[32];
-    std::snprintf(frameText, sizeof frameText, "<= %.0f ms", frameTarget);
-    std::snprintf(memoryText, sizeof memoryText, "<= %.0f MB", memoryTarget);
-    std::printf("vantor1 /S on Xvfb %dx%dx%d (%d starts; steps over %d s, CPU over %d s; load %s)\n", screen.width,
-        screen.height, screen.depth, starts, seconds, cpuSpan, loadAverage().c_str());
-    std::printf("%-34s %12s %12s %8s\n", "figure", "measured", "target", "");
-    std::printf("%-34s %9.1f ms %12s %8s\n", "window mapped after start (median)", median(mapped), "", "");
-    std::printf("%-34s %9.1f ms %12s %8s\n", "first frame after start (median)", firstFrame, frameText, verdict(firstFrame <= frameTarget));
-    std::printf("%-34s %9.1f ms %12s %8s\n", "  slowest start", *std::max_element(firstFrames.begin(), firstFrames.end()), "", "");
-    std::printf("%-34s %9.2f ms %12s %8s\n", "  poll resolution (worst)", resolution, "", "");
-    std::printf("%-34s %12.0f %12s %8s\n", "minor faults by first frame (med.)", median(faults), "", "");
-    std::printf("%-34s %12.1f %12s %8s\n", "steps per second", stepRate, "60 +- 2", verdict(stepRate >= 58 && stepRate <= 62));
-    std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: saver", saverPercent, "", "");
-    std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: Xvfb", serverPercent, "", "");
-    std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: saver + Xvfb", saverPercent + serverPercent, "<= 1 %",
-        verdict(saverPercent + serverPercent <= 1.0));
-    std::printf("%-34s %9.1f MB %12s %8s\n", "peak RSS of the saver (VmHWM)", peakMegabytes, memoryText, verdict(peakMegabytes <= memoryTarget));
-    std::printf("%-34s %12d %12s %8s\n", "exit status after a pointer jump", status, "0", verdict(status == 0));
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace ondessa::e2e {
 
@@ -76,6 +78,27 @@ WinePrefix::~WinePrefix()
 Result<int> WinePrefix::run(const std::vector<std::string>& arguments) const
 {
     return runWine("", m_environment, arguments, kCommandTimeout);
+}
+
+pid_t WinePrefix::serverProcess() const
+{
+    // The server of a prefix is the wineserver process started with that WINEPREFIX.
+    const std::string ours = m_environment.front() + '\0'; // "WINEPREFIX=..."
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream command(entry.path() / "comm");
+        std::string comm;
+        std::getline(command, comm);
+        if (comm.rfind("wineserver", 0) != 0)
+            continue;
+        std::ifstream environ(entry.path() / "environ");
+        const std::string variables((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+        if (variables.rfind(ours, 0) == 0 || variables.find('\0' + ours) != std::string::npos)
+            return pid_t(std::stol(name));
+    }
+    return -1;
 }
 
 void WinePrefix::stopServer() const

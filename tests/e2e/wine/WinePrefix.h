@@ -6,6 +6,7 @@
 #include "platform/core/Result.h"
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace ondessa::e2e {
@@ -23,6 +24,8 @@ public:
 
     // NAME=value entries that put a program into this prefix.
     const std::vector<std::string>& environment() const { return m_environment; }
+    // The process id of this prefix's wineserver, or -1 when none runs.
+    pid_t serverProcess() const;
     // Runs a Wine command (`reg add ...`) in the prefix and waits for it; its exit status.
     Result<int> run(const std::vector<std::string>& arguments) const;
 

@@ -25,7 +25,7 @@ namespace {
 using namespace ondessa::e2e;
 using namespace std::chrono_literals;
 
-constexpr const char* kProgram = ONDESSA_WINDOWS_SCR;
+constexpr const char* kProgram = ONDESSA_WINDOWS_PROGRAM;
 constexpr const char* kSaverName = "Velora Screen Saver";
 constexpr const char* kDialogName = "Tarnik ScreenSaver";
 constexpr const char* kMessageName = "Visiting Quillet web page";
