@@ -16,6 +16,7 @@
 #include "tests/e2e/XvfbServer.h"
 #include "tests/e2e/program/ProgramProcess.h"
 #include "tests/e2e/program/RecordingOpener.h"
+#include "tests/e2e/program/ScreenReads.h"
 #include "tests/e2e/program/TestDesktop.h"
 
 #include <X11/Xlib.h>
@@ -157,24 +158,18 @@ protected:
             << "the dialog was not painted: band " << std::hex << dialogPixel(12, 88) << ", OK button " << dialogPixel(268, 122);
     }
 
-    std::uint32_t dialogPixel(int x, int y)
-    {
-        const auto value = driver().pixel(kDialog.x + x, kDialog.y + y);
-        return value ? value.value() : 0xFFFFFFFFu;
-    }
+    std::uint32_t dialogPixel(int x, int y) { return pixelAt(driver(), kDialog.x + x, kDialog.y + y); }
 
     // The dialog's pixels, rows top to bottom.
     std::vector<std::uint32_t> dialogPixels()
     {
-        auto image = desktop().capture();
-        if (!image) {
-            ADD_FAILURE() << image.error().message;
+        const ScreenImage image = readScreen(desktop());
+        if (image.pixels.empty())
             return {};
-        }
         std::vector<std::uint32_t> pixels;
         for (int y = 0; y < kDialog.height; ++y)
             for (int x = 0; x < kDialog.width; ++x)
-                pixels.push_back(image.value().at(kDialog.x + x, kDialog.y + y));
+                pixels.push_back(image.at(kDialog.x + x, kDialog.y + y));
         return pixels;
     }
 

@@ -8,6 +8,7 @@
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
 #include "tests/e2e/program/ProgramProcess.h"
+#include "tests/e2e/program/ScreenReads.h"
 #include "tests/e2e/program/TestDesktop.h"
 
 #include <cstdio>
@@ -97,21 +98,8 @@ protected:
                 << "pixel (" << kFarX[i] << "," << kFarY[i] << ") stayed " << std::hex << pixel(kFarX[i], kFarY[i]);
     }
 
-    std::uint32_t pixel(int x, int y)
-    {
-        const auto value = driver().pixel(x, y);
-        return value ? value.value() : 0xFFFFFFFFu;
-    }
-
-    ScreenImage capture()
-    {
-        auto image = desktop().capture();
-        if (!image) {
-            ADD_FAILURE() << image.error().message;
-            return {};
-        }
-        return std::move(image).value();
-    }
+    std::uint32_t pixel(int x, int y) { return pixelAt(driver(), x, y); }
+    ScreenImage capture() { return readScreen(desktop()); }
 
     void expectSaverEndsWithStatusZero()
     {

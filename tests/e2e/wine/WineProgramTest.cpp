@@ -12,6 +12,7 @@
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
 #include "tests/e2e/program/ProgramProcess.h"
+#include "tests/e2e/program/ScreenReads.h"
 #include "tests/e2e/program/RecordingOpener.h"
 #include "tests/e2e/program/TestDesktop.h"
 #include "tests/e2e/wine/WinePrefix.h"
@@ -154,21 +155,8 @@ protected:
         return std::nullopt;
     }
 
-    std::uint32_t pixel(int x, int y)
-    {
-        const auto value = driver().pixel(x, y);
-        return value ? value.value() : 0xFFFFFFFFu;
-    }
-
-    ScreenImage capture()
-    {
-        auto image = desktop().capture();
-        if (!image) {
-            ADD_FAILURE() << image.error().message;
-            return {};
-        }
-        return std::move(image).value();
-    }
+    std::uint32_t pixel(int x, int y) { return pixelAt(driver(), x, y); }
+    ScreenImage capture() { return readScreen(desktop()); }
 
     // Starts the saver and returns once it covers the screen with the tinted desktop.
     void startSaver(const std::string& saverSwitch)
