@@ -4,6 +4,7 @@
 #include "platform/backends/headless/HeadlessBackend.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Label.h"
+#include "platform/forms/Runtime.h"
 #include "platform/winapi/WinApi.h"
 
 #include <gtest/gtest.h>
