@@ -29,8 +29,9 @@ void benchPresent(x11::X11Backend& backend, bool sharedMemory)
     const graphics::Rect screen { 0, 0, metrics.pixels.width, metrics.pixels.height };
     const WindowHandle window = backend.createWindow({ WindowKind::FullScreen, screen, "Bench" });
     backend.showWindow(window);
-    graphics::Surface surface(screen.width, screen.height, 0xFF000000u);
-    backend.present(window, surface, { &screen, 1 });
+    auto store = backend.createBackingStore(window, metrics.pixels, 0xFF000000u);
+    graphics::Surface& surface = store->pixels();
+    store->flush({ &screen, 1 });
     backend.synchronize();
 
     constexpr int kFrames = 2000;
@@ -38,12 +39,13 @@ void benchPresent(x11::X11Backend& backend, bool sharedMemory)
     for (int frame = 0; frame < kFrames; ++frame) {
         const graphics::Rect dirty { (frame * 7) % (screen.width - 213), (frame * 3) % (screen.height - 307), 213, 307 };
         surface.fillRect(dirty, graphics::makePixel(std::uint8_t(frame), 0x80, 0x40));
-        backend.present(window, surface, { &dirty, 1 });
+        store->flush({ &dirty, 1 });
     }
     backend.synchronize(); // count the server's side too
     const double perFrame = Microseconds(Clock::now() - start).count() / kFrames;
     std::printf("present 213x307 at %dx%d via %-13s %8.1f us per frame (server included)\n", screen.width,
         screen.height, sharedMemory ? "shared memory" : "XPutImage", perFrame);
+    store.reset();
     backend.destroyWindow(window);
 }
 

@@ -1,15 +1,17 @@
 #pragma once
-// The window-system half of a platform: windows, the surfaces they show, input, time and the
-// screen. It presents rectangles of surfaces that the runtime has drawn; it never draws program
-// content itself.
+// The window-system half of a platform: windows, their backing stores, input, time and the
+// screen. It puts on the screen what the runtime has drawn into a window's backing store; it
+// never draws program content itself.
 //
 // Every function is pure virtual: a window system that cannot do something says so in its own
 // way (a false result), never by silently inheriting a no-op.
 
 #include "platform/backend/Events.h"
+#include "platform/backend/WindowBackingStore.h"
 #include "platform/graphics/Surface.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,6 +50,7 @@ public:
     virtual ScreenMetrics screenMetrics() const = 0;
     // Copies `area` of the screen (screen pixels) as it is now into `target` with its top-left
     // at `at`, clipped to both; false (and `target` untouched) where the screen cannot be read.
+    // A window's backing store captures into itself faster (WindowBackingStore::captureScreen).
     virtual bool captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at) = 0;
 
     // Windows
@@ -56,11 +59,10 @@ public:
     virtual void setWindowBounds(WindowHandle window, graphics::Rect bounds) = 0;
     virtual void showWindow(WindowHandle window) = 0;
     virtual void hideWindow(WindowHandle window) = 0;
-    // A surface for a window's content or persistent image that present() can put on the screen
-    // without copying it first (memory shared with the display server, where there is one).
-    virtual graphics::Surface allocateSurface(graphics::Size size, graphics::Pixel fill) = 0;
-    // Puts the `dirty` rectangles of `surface` (the window's whole content) on the screen.
-    virtual void present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty) = 0;
+    // The pixels `window` shows, `size` large and filled with `fill`, in memory the window system
+    // can put on the screen without copying it first. Destroy it before or with the window; a
+    // window that changes size needs a new one.
+    virtual std::unique_ptr<WindowBackingStore> createBackingStore(WindowHandle window, graphics::Size size, graphics::Pixel fill) = 0;
     // The system's own message box with one OK button, modal to `owner` (kNoWindow: to the
     // program); returns once the user has closed it, with its answer. Nothing where the system
     // has no message box of its own: the runtime then draws one.

@@ -1,5 +1,7 @@
 #include "platform/forms/DeviceContext.h"
 
+#include "platform/forms/Runtime.h"
+
 #include <unordered_set>
 
 namespace ondessa::forms {
@@ -15,6 +17,11 @@ std::unordered_set<const void*>& liveContexts()
 
 DeviceContext::DeviceContext() { liveContexts().insert(this); }
 DeviceContext::~DeviceContext() { liveContexts().erase(this); }
+
+bool DeviceContext::captureScreen(graphics::Rect area, graphics::Point at)
+{
+    return Runtime::current().backend().captureScreen(surface(), area, at);
+}
 
 DeviceContext* DeviceContext::fromHandle(const void* handle)
 {

@@ -18,6 +18,10 @@ public:
     // when first read), so callers fetch them right before they use them.
     virtual graphics::Surface& surface() = 0;
     virtual void changed(graphics::Rect area) = 0;
+    // Copies `area` of the screen into surface() at `at`, clipped to both; false (the pixels
+    // untouched) where the screen cannot be read. A context over a window's backing store
+    // captures straight into it.
+    virtual bool captureScreen(graphics::Rect area, graphics::Point at);
 
     // The live context behind a handle value, or nullptr.
     static DeviceContext* fromHandle(const void* handle);

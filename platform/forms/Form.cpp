@@ -10,13 +10,15 @@ namespace ondessa::forms {
 using graphics::Rect;
 using graphics::Size;
 
-// The persistent image (or, without AutoRedraw, the window content) as a device context, so
-// that copies made through handles land in the right pixels and get presented.
+// The persistent image (or, without AutoRedraw, the window's pixels) as a device context, so
+// that copies made through handles land in the right pixels and get presented; the screen is
+// captured straight into the window's backing store.
 class Form::ImageContext final : public DeviceContext {
 public:
     explicit ImageContext(Form& form) : m_form(form) { }
-    graphics::Surface& surface() override { return m_form.drawingSurface(); }
-    void changed(Rect area) override { m_form.drawingChanged(area); }
+    graphics::Surface& surface() override { return m_form.m_compositor.drawingSurface(); }
+    void changed(Rect area) override { m_form.m_compositor.drawingChanged(area); }
+    bool captureScreen(Rect area, graphics::Point at) override { return m_form.m_compositor.captureScreen(area, at); }
 
 private:
     Form& m_form;
@@ -24,8 +26,8 @@ private:
 
 Form::Form(FormDefinition definition)
     : m_definition(std::move(definition))
-    , m_autoRedraw(m_definition.autoRedraw)
     , m_foreColor(m_definition.foreColor)
+    , m_compositor(*this, m_definition.autoRedraw)
 {
 }
 
@@ -52,7 +54,7 @@ void Form::Load()
         Unload();
         throw;
     }
-    resizeSurfaces({ m_scale.toPixelsX(m_definition.client.width), m_scale.toPixelsY(m_definition.client.height) });
+    m_compositor.resize({ m_scale.toPixelsX(m_definition.client.width), m_scale.toPixelsY(m_definition.client.height) });
     Form_Load();
 }
 
@@ -71,9 +73,7 @@ void Form::Show(ShowMode mode)
                     first = c;
             m_focus = first;
         }
-        m_needsPaint = !m_autoRedraw;
-        m_controlsChanged = true;
-        m_contentChanged = Rect { 0, 0, m_size.width, m_size.height };
+        m_compositor.shown();
     }
     if (mode == ShowMode::Modal) {
         Runtime& runtime = Runtime::current();
@@ -98,8 +98,10 @@ void Form::Unload()
     if (!m_loaded)
         return;
     Runtime& runtime = Runtime::current();
-    if (m_window != platform::kNoWindow)
+    if (m_window != platform::kNoWindow) {
+        m_compositor.detach(); // the backing store goes before its window
         runtime.backend().destroyWindow(m_window);
+    }
     m_window = platform::kNoWindow;
     m_visible = false;
     m_loaded = false;
@@ -112,7 +114,7 @@ void Form::setWindowState(WindowState state)
     m_windowState = state;
     if (!m_loaded)
         return;
-    resizeSurfaces(state == WindowState::Maximized ? Runtime::current().screenPixels()
+    m_compositor.resize(state == WindowState::Maximized ? Runtime::current().screenPixels()
                                                    : Size { m_scale.toPixelsX(m_definition.client.width), m_scale.toPixelsY(m_definition.client.height) });
     if (m_window != platform::kNoWindow)
         Runtime::current().backend().setWindowBounds(m_window, windowBounds());
@@ -128,32 +130,25 @@ void Form::displayChanged()
 
 void Form::setAutoRedraw(bool on)
 {
-    if (on == m_autoRedraw)
-        return;
-    m_autoRedraw = on;
-    if (on) {
-        // The persistent image starts as what the window shows. The window content is kept
-        // only while visible controls must be drawn over the image.
-        m_image = std::move(m_content);
-        m_content = {};
-    } else {
-        m_content = m_content.isEmpty() ? std::move(m_image) : m_content;
-        m_image = {};
-    }
+    m_compositor.setAutoRedraw(on);
 }
 
 float Form::Width() const
 {
-    return m_scale.toTwipsX(m_size.width);
+    return m_scale.toTwipsX(m_compositor.size().width);
 }
 
 float Form::Height() const
 {
-    return m_scale.toTwipsY(m_size.height);
+    return m_scale.toTwipsY(m_compositor.size().height);
 }
 
 const void* Form::hdc()
 {
+    // The context belongs to the window, as on Windows: with the window comes its backing
+    // store, which a copy from the screen then fills directly.
+    if (m_loaded && m_window == platform::kNoWindow)
+        createWindow();
     if (!m_context)
         m_context = std::make_unique<ImageContext>(*this);
     return m_context.get();
@@ -161,7 +156,7 @@ const void* Form::hdc()
 
 graphics::Picture Form::Image() const
 {
-    return graphics::Picture(m_autoRedraw ? m_image : m_content, m_scale.twipsPerPixelX, m_scale.twipsPerPixelY);
+    return graphics::Picture(m_compositor.image(), m_scale.twipsPerPixelX, m_scale.twipsPerPixelY);
 }
 
 void Form::setPicture(graphics::Picture picture)
@@ -178,9 +173,9 @@ void Form::Line(float x1, float y1, float x2, float y2, LineShape, std::optional
     const int bottom = m_scale.toPixelsY(std::max(y1, y2));
     const Rect box { left, top, right - left + 1, bottom - top + 1 };
     const graphics::Pixel pen = graphics::pixelFromOleColor(colour.value_or(m_foreColor));
-    graphics::Surface& target = drawingSurface();
+    graphics::Surface& target = m_compositor.drawingSurface();
     const Rect touched = m_drawMode == DrawMode::MaskPen ? target.maskRect(box, pen) : target.fillRect(box, pen);
-    drawingChanged(touched);
+    m_compositor.drawingChanged(touched);
 }
 
 void Form::PaintPicture(const graphics::Picture& picture, float x, float y, std::optional<float> width, std::optional<float> height)
@@ -191,36 +186,9 @@ void Form::PaintPicture(const graphics::Picture& picture, float x, float y, std:
     // keeps the same pixel size wherever it stands.
     const Size size { m_scale.toPixelsX(width.value_or(picture.widthTwips())), m_scale.toPixelsY(height.value_or(picture.heightTwips())) };
     const graphics::Surface& pixels = picture.scaledTo(size);
-    graphics::Surface& target = drawingSurface();
+    graphics::Surface& target = m_compositor.drawingSurface();
     const Rect touched = target.copyFrom(pixels, pixels.rect(), { m_scale.toPixelsX(x), m_scale.toPixelsY(y) });
-    drawingChanged(touched);
-}
-
-void Form::drawingChanged(Rect area)
-{
-    if (area.isEmpty())
-        return;
-    if (m_autoRedraw)
-        m_imageChanged = m_imageChanged.united(area);
-    else
-        m_contentChanged = m_contentChanged.united(area);
-}
-
-void Form::resizeSurfaces(Size size)
-{
-    // From the backend, so the window's pixels can reach the screen without another copy.
-    auto resized = [&](const graphics::Surface& old) {
-        graphics::Surface fresh = Runtime::current().backend().allocateSurface(size, graphics::pixelFromOleColor(m_definition.backColor));
-        fresh.copyFrom(old, old.rect(), { 0, 0 });
-        return fresh;
-    };
-    m_size = size;
-    if (m_autoRedraw)
-        m_image = resized(m_image);
-    else
-        m_content = resized(m_content);
-    m_contentChanged = { 0, 0, size.width, size.height };
-    m_needsPaint = !m_autoRedraw;
+    m_compositor.drawingChanged(touched);
 }
 
 Rect Form::windowBounds() const
@@ -228,7 +196,7 @@ Rect Form::windowBounds() const
     const Size screen = Runtime::current().screenPixels();
     if (m_windowState == WindowState::Maximized)
         return { 0, 0, screen.width, screen.height };
-    Rect bounds { m_scale.toPixelsX(m_definition.client.left), m_scale.toPixelsY(m_definition.client.top), m_size.width, m_size.height };
+    Rect bounds { m_scale.toPixelsX(m_definition.client.left), m_scale.toPixelsY(m_definition.client.top), m_compositor.size().width, m_compositor.size().height };
     if (m_definition.startUpPosition == StartUpPosition::CenterScreen) {
         bounds.x = (screen.width - bounds.width) / 2;
         bounds.y = (screen.height - bounds.height) / 2;
@@ -252,92 +220,17 @@ void Form::createWindow()
     if (!m_icon.isEmpty())
         description.icon = &m_icon.pixels();
     m_window = Runtime::current().backend().createWindow(description);
-}
-
-bool Form::hasVisibleControls() const
-{
-    return std::any_of(m_controls.begin(), m_controls.end(), [](const Control* c) { return c->Visible(); });
-}
-
-const graphics::Surface& Form::shownSurface() const
-{
-    return m_autoRedraw && m_content.isEmpty() ? m_image : m_content;
+    m_compositor.attach(m_window);
 }
 
 bool Form::updateWindowContent()
 {
-    if (!m_visible)
-        return false;
-    if (m_needsPaint) {
-        m_needsPaint = false;
-        m_content.fill(graphics::pixelFromOleColor(m_definition.backColor));
-        if (!m_picture.isEmpty())
-            m_content.copyFrom(m_picture.pixels(), m_picture.pixels().rect(), { 0, 0 });
-        m_contentChanged = m_content.rect();
-        m_controlsChanged = true;
-        Form_Paint();
-    }
-    if (m_autoRedraw && (m_controlsChanged || !m_imageChanged.isEmpty())) {
-        const Rect whole { 0, 0, m_size.width, m_size.height };
-        if (hasVisibleControls()) {
-            // Controls go over a copy, so the persistent image never holds them; when they
-            // changed, the copy starts again from the image.
-            if (m_content.size() != m_size) {
-                m_content = m_image;
-                m_imageChanged = whole;
-            } else {
-                if (m_controlsChanged)
-                    m_imageChanged = whole;
-                m_content.copyFrom(m_image, m_imageChanged, { m_imageChanged.x, m_imageChanged.y });
-            }
-            m_controlsChanged = true;
-        } else {
-            if (!m_content.isEmpty())
-                m_imageChanged = whole; // the last control went: the image itself shows again
-            m_content = {};
-            m_controlsChanged = false;
-        }
-        m_contentChanged = m_contentChanged.united(m_imageChanged);
-        m_imageChanged = {};
-    }
-    if (m_controlsChanged) {
-        m_controlsChanged = false;
-        drawControls();
-    }
-    return !m_contentChanged.isEmpty();
-}
-
-void Form::drawControls()
-{
-    std::vector<Control*> visible;
-    for (Control* control : m_controls)
-        if (control->Visible())
-            visible.push_back(control);
-    if (visible.empty())
-        return;
-    if (!m_autoRedraw && m_contentChanged != m_content.rect()) {
-        // Without a persistent image the pixels under a control are gone; draw everything again.
-        m_needsPaint = true;
-        updateWindowContent();
-        return;
-    }
-    for (Control* control : visible) {
-        control->draw(m_content, m_scale);
-        m_contentChanged = m_contentChanged.united(control->pixelBounds());
-    }
+    return m_visible && m_compositor.update();
 }
 
 bool Form::present()
 {
-    if (!m_visible || m_contentChanged.isEmpty())
-        return false;
-    const graphics::Surface& shown = shownSurface();
-    const Rect dirty = m_contentChanged.intersected(shown.rect());
-    m_contentChanged = {};
-    if (dirty.isEmpty())
-        return false;
-    Runtime::current().backend().present(m_window, shown, std::span(&dirty, 1));
-    return true;
+    return m_visible && m_compositor.present();
 }
 
 void Form::addControl(Control& control)
@@ -364,7 +257,7 @@ void Form::setFocus(Control* control)
         previous->focusChanged();
     if (control)
         control->focusChanged();
-    m_controlsChanged = true;
+    m_compositor.controlsChanged();
 }
 
 void Form::dispatch(const platform::Event& event)
@@ -379,10 +272,7 @@ void Form::dispatch(const platform::Event& event)
     } else if (std::holds_alternative<platform::CloseRequestEvent>(event)) {
         closeRequested();
     } else if (const auto* expose = std::get_if<platform::ExposeEvent>(&event)) {
-        if (m_autoRedraw)
-            m_contentChanged = m_contentChanged.united(expose->area);
-        else
-            m_needsPaint = true;
+        m_compositor.exposed(expose->area);
     }
 }
 

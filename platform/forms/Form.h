@@ -1,17 +1,15 @@
 #pragma once
 // A window built from its window definition, as the program's windows derive from it.
 //
-// A form owns two surfaces. Its window content is what the backend presents. With AutoRedraw on
-// it also keeps a persistent image: all drawing goes there, and the runtime copies changed parts
-// into the window content (with the visible controls drawn over them) the next time events are
-// handled. With AutoRedraw off, drawing lands in the window content directly and the runtime
-// raises Paint whenever the window must be drawn again.
+// What its window shows (the persistent image, the window's backing store, Paint and the
+// controls drawn on top) is put together by its FormCompositor.
 //
 // Event handlers are virtual members with empty defaults, named as the program names them.
 
 #include "platform/backend/Events.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/DeviceContext.h"
+#include "platform/forms/FormCompositor.h"
 #include "platform/forms/Units.h"
 #include "platform/forms/VbTypes.h"
 #include "platform/graphics/Picture.h"
@@ -66,7 +64,7 @@ public:
     void setWindowState(WindowState state);
     // The screen changed: a maximised window covers the new screen and measures in its twips.
     void displayChanged();
-    bool AutoRedraw() const { return m_autoRedraw; }
+    bool AutoRedraw() const { return m_compositor.autoRedraw(); }
     void setAutoRedraw(bool on);
     DrawMode drawMode() const { return m_drawMode; }
     void setDrawMode(DrawMode mode) { m_drawMode = mode; }
@@ -76,7 +74,7 @@ public:
     float Width() const; // twips; a borderless form's client area
     float Height() const;
     platform::WindowHandle hWnd() const { return m_window; }
-    const void* hdc(); // the drawing target's device context
+    const void* hdc(); // the drawing target's device context; a loaded form's window exists from then on
     graphics::Picture Image() const; // the persistent image as it is now
     const graphics::Picture& Picture() const { return m_picture; }
     void setPicture(graphics::Picture picture);
@@ -104,32 +102,23 @@ public:
     const std::vector<Control*>& controls() const { return m_controls; }
     Control* focusedControl() const { return m_focus; }
     void setFocus(Control* control);
-    void invalidateControls() { m_controlsChanged = true; }
+    void invalidateControls() { m_compositor.controlsChanged(); }
     void dispatch(const platform::Event& event);
     // Whether the next pass of the event loop has anything to paint or present for this form;
     // cheap, since it is asked on every pass.
-    bool hasPendingUpdate() const
-    {
-        return m_visible && (m_needsPaint || m_controlsChanged || !m_imageChanged.isEmpty() || !m_contentChanged.isEmpty());
-    }
+    bool hasPendingUpdate() const { return m_visible && m_compositor.hasPendingUpdate(); }
     // Raises pending Paint events; returns true when window content changed since last presented.
     bool updateWindowContent();
     // Puts changed window content on the screen; returns true when something was presented.
     bool present();
-    // What the window shows: the persistent image itself while no control is drawn over it.
-    const graphics::Surface& windowContent() const { return shownSurface(); }
+    // What the window shows.
+    const graphics::Surface& windowContent() const { return m_compositor.windowContent(); }
     const TwipScale& scale() const { return m_scale; }
 
 private:
     class ImageContext;
-    graphics::Surface& drawingSurface() { return m_autoRedraw ? m_image : m_content; }
-    void drawingChanged(graphics::Rect area);
-    void resizeSurfaces(graphics::Size size);
     graphics::Rect windowBounds() const;
     void createWindow();
-    void drawControls();
-    bool hasVisibleControls() const;
-    const graphics::Surface& shownSurface() const;
     void dispatchMouseButton(const platform::MouseButtonEvent& event);
     void dispatchKey(const platform::KeyEvent& event);
     void moveFocus(int direction);
@@ -140,20 +129,13 @@ private:
     bool m_visible = false;
     platform::WindowHandle m_window = platform::kNoWindow;
     WindowState m_windowState = WindowState::Normal;
-    bool m_autoRedraw = false;
     DrawMode m_drawMode = DrawMode::CopyPen;
     VbColor m_foreColor;
     graphics::Picture m_picture;
     graphics::Picture m_icon;
 
-    graphics::Size m_size; // of the client area, pixels
-    graphics::Surface m_content; // what the window shows, unless the persistent image is shown directly
-    graphics::Surface m_image; // the persistent image, while AutoRedraw is on
+    FormCompositor m_compositor; // the client area's pixels, sized in pixels
     std::unique_ptr<ImageContext> m_context;
-    graphics::Rect m_imageChanged; // persistent image not yet copied to the content
-    graphics::Rect m_contentChanged; // content not yet presented
-    bool m_needsPaint = false;
-    bool m_controlsChanged = false;
 
     std::vector<Control*> m_controls;
     Control* m_focus = nullptr;

@@ -22,17 +22,16 @@ public:
 
     // Copies `from` of the screen into `target` at `to`; where the screen cannot be read (no
     // capture rights, a compositor that forbids it) the area reads as black.
-    static graphics::Rect copyInto(graphics::Surface& target, graphics::Rect from, graphics::Point to)
+    static graphics::Rect copyInto(forms::DeviceContext& target, graphics::Rect from, graphics::Point to)
     {
-        forms::Runtime& runtime = forms::Runtime::current();
-        const graphics::Size screen = runtime.screenPixels();
+        const graphics::Size screen = forms::Runtime::current().screenPixels();
         graphics::Point placed = to;
-        const graphics::Rect source = graphics::clipCopy(from, { 0, 0, screen.width, screen.height }, placed, target.rect());
+        const graphics::Rect source = graphics::clipCopy(from, { 0, 0, screen.width, screen.height }, placed, target.surface().rect());
         if (source.isEmpty())
             return {};
         const graphics::Rect touched { placed.x, placed.y, source.width, source.height };
-        if (!runtime.backend().captureScreen(target, source, placed))
-            target.fillRect(touched, graphics::kOpaque);
+        if (!target.captureScreen(source, placed))
+            target.surface().fillRect(touched, graphics::kOpaque);
         return touched;
     }
 
@@ -80,7 +79,7 @@ BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sou
         return 0;
     const graphics::Rect area { sourceX, sourceY, width, height };
     const graphics::Rect touched = dynamic_cast<ScreenContext*>(from)
-        ? ScreenContext::copyInto(to->surface(), area, { x, y })
+        ? ScreenContext::copyInto(*to, area, { x, y })
         : to->surface().copyFrom(from->surface(), area, { x, y });
     to->changed(touched);
     return 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/backends/x11/X11Backend.h"
+#include "platform/backends/x11/X11BackingStore.h"
 #include "platform/backends/x11/X11KeyMap.h"
 #include "platform/core/ProgramName.h"
 #include "tests/e2e/XTestDriver.h"
@@ -60,13 +61,14 @@ protected:
     {
         const WindowHandle window = backend().createWindow({ WindowKind::FullScreen, { 0, 0, 1024, 768 }, "Saver" });
         backend().showWindow(window);
-        graphics::Surface surface(1024, 768, colour);
-        const graphics::Rect all = surface.rect();
-        backend().present(window, surface, { &all, 1 });
+        m_store = backend().createBackingStore(window, { 1024, 768 }, colour);
+        const graphics::Rect all = m_store->pixels().rect();
+        m_store->flush({ &all, 1 });
         backend().synchronize();
         EXPECT_TRUE(driver().waitForFullScreen(kPatience));
         return window;
     }
+    WindowBackingStore& store() { return *m_store; }
 
     // Pumps the backend until `wanted` accepts an event; all events seen on the way are kept.
     std::optional<Event> waitForEvent(const std::function<bool(const Event&)>& wanted)
@@ -85,6 +87,7 @@ protected:
 
     static XvfbServer* s_server;
     std::unique_ptr<X11Backend> m_backend;
+    std::unique_ptr<WindowBackingStore> m_store; // the full-screen window's; goes before the backend
     std::optional<XTestDriver> m_driver;
     std::vector<Event> m_seen;
 };
@@ -123,14 +126,16 @@ TEST_P(X11PresentTest, PresentsOnlyTheDirtyRectangles)
         backend().disableSharedMemory();
     else
         ASSERT_TRUE(backend().usesSharedMemory());
-    const WindowHandle window = showFullScreen(0xFF123456u);
+    showFullScreen(0xFF123456u);
+    // Pixels in the server's layout live in the store's own segment: a flush copies nothing.
+    EXPECT_EQ(static_cast<x11::X11BackingStore&>(store()).isShared(), GetParam());
     EXPECT_EQ(driver().pixel(0, 0).value(), 0x123456u);
     EXPECT_EQ(driver().pixel(1023, 767).value(), 0x123456u);
 
-    // Change the whole surface but declare only a 213x307 rectangle dirty.
-    graphics::Surface surface(1024, 768, 0xFFABCDEFu);
+    // Change the whole store but flush only a 213x307 rectangle.
+    store().pixels().fill(0xFFABCDEFu);
     const graphics::Rect dirty[] = { { 100, 200, 213, 307 }, { 1000, 740, 50, 50 } };
-    backend().present(window, surface, dirty);
+    store().flush(dirty);
     backend().synchronize();
     EXPECT_EQ(driver().pixel(100, 200).value(), 0xABCDEFu);
     EXPECT_EQ(driver().pixel(312, 506).value(), 0xABCDEFu);
@@ -140,9 +145,9 @@ TEST_P(X11PresentTest, PresentsOnlyTheDirtyRectangles)
     EXPECT_EQ(driver().pixel(100, 507).value(), 0x123456u);
 
     // Again, so the shared image is reused once the server is done with it.
-    surface.fill(0xFF00FF00u);
+    store().pixels().fill(0xFF00FF00u);
     const graphics::Rect again { 100, 200, 213, 307 };
-    backend().present(window, surface, { &again, 1 });
+    store().flush({ &again, 1 });
     backend().synchronize();
     EXPECT_EQ(driver().pixel(200, 300).value(), 0x00FF00u);
 }
@@ -187,9 +192,9 @@ TEST_F(X11BackendTest, DialogOpensExactlyAtItsPlace)
 {
     const WindowHandle window = backend().createWindow({ WindowKind::Dialog, { 151, 187, 334, 133 }, "Settings" });
     backend().showWindow(window);
-    graphics::Surface surface(334, 133, 0xFF808000u);
-    const graphics::Rect all = surface.rect();
-    backend().present(window, surface, { &all, 1 });
+    auto pixels = backend().createBackingStore(window, { 334, 133 }, 0xFF808000u);
+    const graphics::Rect all { 0, 0, 334, 133 };
+    pixels->flush({ &all, 1 });
     backend().synchronize();
     auto found = driver().waitForWindow("Settings", kPatience);
     ASSERT_TRUE(found) << found.error().message;
@@ -201,8 +206,10 @@ TEST_F(X11BackendTest, DialogOpensExactlyAtItsPlace)
     EXPECT_EQ(driver().pixel(151, 187).value(), 0x808000u);
     EXPECT_EQ(driver().pixel(484, 319).value(), 0x808000u);
 
+    // A window of a new size, a store of the new size; rectangles past it are clipped.
     backend().setWindowBounds(window, { 20, 30, 100, 50 });
-    backend().present(window, surface, { &all, 1 });
+    pixels = backend().createBackingStore(window, { 100, 50 }, 0xFF808000u);
+    pixels->flush({ &all, 1 });
     backend().synchronize();
     EXPECT_EQ(driver().pixel(20, 30).value(), 0x808000u);
     EXPECT_EQ(driver().pixel(119, 79).value(), 0x808000u);
@@ -326,10 +333,10 @@ TEST_F(X11BackendTest, ShowingAWindowAsksForItsContent)
 
 TEST_F(X11BackendTest, CaptureReturnsWhatTheScreenShows)
 {
-    const WindowHandle window = showFullScreen(0xFF204060u);
-    graphics::Surface patch(1024, 768, 0xFFFF0000u);
+    showFullScreen(0xFF204060u);
     const graphics::Rect red { 500, 400, 10, 10 };
-    backend().present(window, patch, { &red, 1 });
+    store().pixels().fillRect(red, 0xFFFF0000u);
+    store().flush({ &red, 1 });
     backend().synchronize();
     graphics::Surface captured(1024, 768, 0);
     ASSERT_TRUE(backend().captureScreen(captured, captured.rect(), { 0, 0 }));
@@ -402,16 +409,20 @@ protected:
     std::unique_ptr<X11Backend> m_backend;
 };
 
-TEST_P(X11CaptureTest, TheWholeScreenLandsInTheWindowsOwnSurface)
+TEST_P(X11CaptureTest, TheWholeScreenLandsInTheWindowsOwnStore)
 {
-    graphics::Surface image = m_backend->allocateSurface({ kWidth, kHeight }, 0xFF000000u);
-    // Narrower than the surface: through the band, into the same memory.
+    const WindowHandle window = m_backend->createWindow({ WindowKind::FullScreen, { 0, 0, kWidth, kHeight }, "Saver" });
+    auto store = m_backend->createBackingStore(window, { kWidth, kHeight }, 0xFF000000u);
+    const graphics::Surface& image = store->pixels();
+    // Narrower than the store: through the band, into the same memory.
     const graphics::Rect part { 10, 20, 300, 200 };
-    ASSERT_TRUE(m_backend->captureScreen(image, part, { 600, 400 }));
+    ASSERT_TRUE(store->captureScreen(part, { 600, 400 }));
     expectCopied(image, part, { 600, 400 }, 0xFF000000u);
 
-    ASSERT_TRUE(m_backend->captureScreen(image, image.rect(), { 0, 0 }));
+    ASSERT_TRUE(store->captureScreen(image.rect(), { 0, 0 }));
     expectCopied(image, image.rect(), { 0, 0 }, 0);
+    store.reset();
+    m_backend->destroyWindow(window);
 }
 
 TEST_P(X11CaptureTest, AnAreaLandsAtItsPlaceClippedToScreenAndTarget)

@@ -1,9 +1,10 @@
-// The Windows backend against the real system (run under Wine on the build machine): surfaces
-// and presenting, the screen's DPI, the registry as the program reads it, the single-instance
+// The Windows backend against the real system (run under Wine on the build machine): backing
+// stores and presenting, the screen's DPI, the registry as the program reads it, the single-instance
 // mutex across processes, the messages the program hears of, and the command line.
 
 #include "config/modInternetConnection.h"
 #include "platform/backends/win32/Win32Backend.h"
+#include "platform/backends/win32/Win32BackingStore.h"
 #include "platform/backends/win32/Win32CommandLine.h"
 #include "platform/backends/win32/Win32InstanceMutex.h"
 #include "platform/forms/Runtime.h"
@@ -71,17 +72,21 @@ protected:
 
 Win32Backend* Win32BackendTest::s_backend = nullptr;
 
-TEST_F(Win32BackendTest, WindowSurfacesLiveInDibSectionsThatPresentPutOnTheScreen)
+TEST_F(Win32BackendTest, BackingStoresLiveInDibSectionsThatAFlushPutsOnTheScreen)
 {
     const ScreenMetrics metrics = backend().screenMetrics();
     const WindowHandle window = show(WindowKind::FullScreen, {});
-    graphics::Surface content = backend().allocateSurface(metrics.pixels, 0xFF204060u);
-    // Its pixels are GDI's: a DIB section GetObject knows, not ordinary memory.
+    auto store = backend().createBackingStore(window, metrics.pixels, 0xFF204060u);
+    // Its pixels are GDI's: the DIB section's own memory, not a copy.
+    const auto& dib = static_cast<Win32BackingStore&>(*store).dibSection();
+    ASSERT_NE(dib, nullptr);
+    graphics::Surface& content = store->pixels();
+    ASSERT_EQ(static_cast<const void*>(content.data()), static_cast<const void*>(dib->pixels()));
     ASSERT_EQ(content.pixel(0, 0), 0xFF204060u);
     const Rect red { 100, 50, 20, 10 };
     content.fillRect(red, 0xFFFF0000u);
     const Rect whole = content.rect();
-    backend().present(window, content, { &whole, 1 });
+    store->flush({ &whole, 1 });
     settle();
 
     graphics::Surface captured(metrics.pixels.width, metrics.pixels.height, 0);
@@ -91,10 +96,10 @@ TEST_F(Win32BackendTest, WindowSurfacesLiveInDibSectionsThatPresentPutOnTheScree
     EXPECT_EQ(captured.pixel(119, 59), 0xFFFF0000u);
     EXPECT_EQ(captured.pixel(120, 60), 0xFF204060u);
 
-    // Only the dirty rectangle goes out; a surface in ordinary memory presents as well.
-    graphics::Surface plain(metrics.pixels.width, metrics.pixels.height, 0xFF00FF00u);
+    // Only the flushed rectangle goes out.
+    content.fill(0xFF00FF00u);
     const Rect corner { 0, 0, 8, 8 };
-    backend().present(window, plain, { &corner, 1 });
+    store->flush({ &corner, 1 });
     settle();
     ASSERT_TRUE(backend().captureScreen(captured, whole, { 0, 0 }));
     EXPECT_EQ(captured.pixel(7, 7), 0xFF00FF00u);
@@ -106,10 +111,10 @@ TEST_F(Win32BackendTest, CaptureIsOpaqueClippedAndPlaced)
 {
     const ScreenMetrics metrics = backend().screenMetrics();
     const WindowHandle window = show(WindowKind::FullScreen, {});
-    graphics::Surface content = backend().allocateSurface(metrics.pixels, 0xFF102030u);
-    content.fillRect({ 0, 0, 4, 4 }, 0xFFFFFFFFu);
-    const Rect whole = content.rect();
-    backend().present(window, content, { &whole, 1 });
+    auto store = backend().createBackingStore(window, metrics.pixels, 0xFF102030u);
+    store->pixels().fillRect({ 0, 0, 4, 4 }, 0xFFFFFFFFu);
+    const Rect whole = store->pixels().rect();
+    store->flush({ &whole, 1 });
     settle();
 
     // From two pixels left of and above the screen: the screen's corner lands at (2, 2).
@@ -234,24 +239,29 @@ TEST_F(Win32BackendTest, MessagesToAWindowComeBackAsItsEvents)
     EXPECT_TRUE(sameEvent(events[1], MouseMoveEvent { window, { 12, 34 }, 0 }));
 }
 
-TEST_F(Win32BackendTest, PaintIsServedFromTheSurfaceWithoutTheRuntime)
+TEST_F(Win32BackendTest, PaintIsServedFromTheNewestStoreWithoutTheRuntime)
 {
     const WindowHandle window = show(WindowKind::Dialog, { 0, 0, 64, 64 });
-    graphics::Surface content = backend().allocateSurface({ 64, 64 }, 0xFF0000FFu);
-    const Rect whole = content.rect();
-    backend().present(window, content, { &whole, 1 });
+    auto first = backend().createBackingStore(window, { 64, 64 }, 0xFF00FF00u);
+    // The window changes size: its new store is what it shows from now on, while the old one
+    // still lives.
+    backend().setWindowBounds(window, { 0, 0, 48, 48 });
+    auto store = backend().createBackingStore(window, { 48, 48 }, 0xFF0000FFu);
+    const Rect whole = store->pixels().rect();
+    store->flush({ &whole, 1 });
     settle();
     // The window's pixels are lost, as under a closed message box, and repainted by the
     // window procedure alone: nobody presents again.
     const HWND hwnd = backend().nativeWindow(window);
     HDC dc = GetDC(hwnd);
-    RECT area { 0, 0, 64, 64 };
+    RECT area { 0, 0, 48, 48 };
     FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     ReleaseDC(hwnd, dc);
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    graphics::Surface captured(64, 64, 0);
+    graphics::Surface captured(48, 48, 0);
     ASSERT_TRUE(backend().captureScreen(captured, whole, { 0, 0 }));
     EXPECT_EQ(captured.pixel(10, 10), 0xFF0000FFu);
+    EXPECT_EQ(captured.pixel(47, 47), 0xFF0000FFu);
     // The runtime hears of it all the same.
     bool exposed = false;
     while (auto event = backend().pollEvent())

@@ -1,5 +1,6 @@
 #include "platform/backends/headless/HeadlessBackend.h"
 
+#include "platform/backends/headless/HeadlessBackingStore.h"
 #include "platform/text/SystemTextRenderer.h"
 
 #include <fstream>
@@ -111,12 +112,14 @@ void HeadlessBackend::hideWindow(WindowHandle window)
         record->visible = false;
 }
 
-graphics::Surface HeadlessBackend::allocateSurface(graphics::Size size, graphics::Pixel fill)
+std::unique_ptr<WindowBackingStore> HeadlessBackend::createBackingStore(WindowHandle window, graphics::Size size, graphics::Pixel fill)
 {
-    return graphics::Surface(size.width, size.height, fill);
+    if (WindowRecord* record = find(window))
+        ++record->backingStores;
+    return std::make_unique<HeadlessBackingStore>(*this, window, size, fill);
 }
 
-void HeadlessBackend::present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty)
+void HeadlessBackend::showPixels(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty)
 {
     WindowRecord* record = find(window);
     if (!record)

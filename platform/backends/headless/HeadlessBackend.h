@@ -55,6 +55,7 @@ public:
         bool visible = false;
         bool destroyed = false;
         graphics::Surface presented; // what the window shows on the "screen"
+        int backingStores = 0; // created for it so far
     };
     struct PresentRecord {
         WindowHandle window;
@@ -86,8 +87,7 @@ public:
     void setWindowBounds(WindowHandle window, graphics::Rect bounds) override;
     void showWindow(WindowHandle window) override;
     void hideWindow(WindowHandle window) override;
-    graphics::Surface allocateSurface(graphics::Size size, graphics::Pixel fill) override;
-    void present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty) override;
+    std::unique_ptr<WindowBackingStore> createBackingStore(WindowHandle window, graphics::Size size, graphics::Pixel fill) override;
     std::optional<int> showMessageBox(WindowHandle owner, std::string_view prompt, std::string_view title) override;
     std::optional<Event> pollEvent() override;
     void waitForEvents(TimePoint deadline) override;
@@ -103,7 +103,11 @@ public:
     static constexpr Clock::duration kFrame = std::chrono::nanoseconds(16'666'667);
 
 private:
+    friend class HeadlessBackingStore;
+
     WindowRecord* find(WindowHandle handle);
+    // A backing store's flush: `dirty` of `pixels` onto the window's screen pixels, recorded.
+    void showPixels(WindowHandle window, const graphics::Surface& pixels, std::span<const graphics::Rect> dirty);
     void finishPass();
 
     HeadlessOptions m_options;

@@ -1,17 +1,18 @@
 #pragma once
 // The backend for Windows, on user32 and gdi32. The saver is a topmost popup over the primary
 // monitor, dialogs are popups at their stored place without a taskbar button, message boxes are
-// the system's own. Each window's content lives in a DIB section that BitBlt puts on the screen;
-// the window procedure repaints from it by itself, so a window stays painted while a nested
+// the system's own. Each window's backing store (Win32BackingStore) is a DIB section that BitBlt
+// puts on the screen; the window procedure repaints from it by itself, so a window stays painted while a nested
 // system loop (a message box) runs. Frames wait on DwmFlush, or on a high-resolution timer at
 // the monitor's refresh where DwmFlush returns at once (no composition, or Wine).
 //
 // Implementation files, one per concern: Win32Backend.cpp (start-up, metrics, clock, services),
 // Win32Window.cpp, Win32Events.cpp, Win32Present.cpp, Win32Capture.cpp, Win32Cursor.cpp,
 // Win32MessageBox.cpp, with Win32FramePacer, Win32Registry, Win32InstanceMutex, Win32Dpi,
-// Win32Ansi and Win32CommandLine beside.
+// Win32Ansi, Win32CommandLine and Win32DibSection beside.
 
 #include "platform/backend/Backend.h"
+#include "platform/backends/win32/Win32DibSection.h"
 #include "platform/backends/win32/Win32FramePacer.h"
 #include "platform/backends/win32/Win32InstanceMutex.h"
 #include "platform/backends/win32/Win32Registry.h"
@@ -43,8 +44,7 @@ public:
     void setWindowBounds(WindowHandle window, graphics::Rect bounds) override;
     void showWindow(WindowHandle window) override;
     void hideWindow(WindowHandle window) override;
-    graphics::Surface allocateSurface(graphics::Size size, graphics::Pixel fill) override;
-    void present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty) override;
+    std::unique_ptr<WindowBackingStore> createBackingStore(WindowHandle window, graphics::Size size, graphics::Pixel fill) override;
     std::optional<int> showMessageBox(WindowHandle owner, std::string_view prompt, std::string_view title) override;
 
     std::optional<Event> pollEvent() override;
@@ -66,18 +66,7 @@ public:
     const Win32FramePacer& framePacer() const { return m_pacer; }
 
 private:
-    // A surface's pixels in a DIB section, selected into its own memory context for BitBlt.
-    struct DibSurface {
-        HBITMAP bitmap = nullptr;
-        HDC dc = nullptr;
-        HGDIOBJ original = nullptr;
-        void* bits = nullptr;
-        graphics::Size size;
-    };
-    // Shared by the backend and every surface it handed out, so a surface may outlive the backend.
-    struct DibSurfaces {
-        std::unordered_map<const void*, DibSurface*> byAddress;
-    };
+    friend class Win32BackingStore;
 
     struct WindowState {
         HWND hwnd = nullptr;
@@ -85,7 +74,7 @@ private:
         graphics::Rect bounds;
         bool shown = false;
         HICON icon = nullptr;
-        const void* lastPresented = nullptr; // pixels of the DIB last presented, for repaints
+        std::weak_ptr<Win32DibSection> paintSource; // the newest backing store's, for WM_PAINT
     };
 
     Win32Backend();
@@ -98,8 +87,9 @@ private:
     WindowHandle handleOf(HWND hwnd) const;
     void pumpMessages();
     HICON createIcon(const graphics::Surface& icon) const;
+    // A backing store's flush: `dirty` of `surface`, from `dib` where it lives in one.
+    void flush(WindowHandle window, const graphics::Surface& surface, const Win32DibSection* dib, std::span<const graphics::Rect> dirty);
     void repaint(WindowState& state, HDC target, const RECT& area);
-    const DibSurface* dibFor(const void* pixels, graphics::Size size) const;
     void activate(const WindowState& state);
 
     HINSTANCE m_instance = nullptr;
@@ -107,7 +97,6 @@ private:
     std::unordered_map<WindowHandle, WindowState> m_windows;
     WindowHandle m_nextHandle = 1;
     std::deque<Event> m_events;
-    std::shared_ptr<DibSurfaces> m_surfaces = std::make_shared<DibSurfaces>();
     long long m_ticksPerSecond = 1;
     bool m_comInitialized = false;
     TimePoint m_lastPump {};

@@ -2,6 +2,8 @@
 
 #include "platform/backends/win32/Win32Backend.h"
 
+#include "platform/backends/win32/Win32DibSection.h"
+
 namespace ondessa::platform::win32 {
 
 bool Win32Backend::captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
@@ -12,23 +14,22 @@ bool Win32Backend::captureScreen(graphics::Surface& target, graphics::Rect area,
         return true;
 
     // Read into a DIB of our own first, so a failed read leaves the target untouched.
-    const graphics::Surface copy = allocateSurface({ source.width, source.height }, 0);
-    const DibSurface* dib = dibFor(copy.data(), copy.size());
-    if (!dib)
+    const Win32DibSection copy({ source.width, source.height });
+    if (!copy.isValid())
         return false;
     const HWND desktop = GetDesktopWindow();
     HDC screenDc = GetDC(desktop);
     if (!screenDc)
         return false;
     // CAPTUREBLT: layered windows are part of what the user sees.
-    const bool copied = BitBlt(dib->dc, 0, 0, source.width, source.height, screenDc, source.x, source.y, SRCCOPY | CAPTUREBLT) != 0;
+    const bool copied = BitBlt(copy.dc(), 0, 0, source.width, source.height, screenDc, source.x, source.y, SRCCOPY | CAPTUREBLT) != 0;
     GdiFlush(); // the bits are read directly below
     ReleaseDC(desktop, screenDc);
     if (!copied)
         return false;
     // GDI leaves alpha 0 in what it writes; the screen is opaque.
     for (int y = 0; y < source.height; ++y) {
-        const graphics::Pixel* from = copy.row(y);
+        const graphics::Pixel* from = copy.pixels() + std::size_t(y) * std::size_t(source.width);
         graphics::Pixel* to = target.row(at.y + y) + at.x;
         for (int x = 0; x < source.width; ++x)
             to[x] = from[x] | graphics::kOpaque;

@@ -1,13 +1,14 @@
 #pragma once
 // The backend for X11 displays, talking to the server through Xlib. Full-screen windows are
 // override-redirect and grab keyboard and pointer while shown; dialogs and message boxes are
-// ordinary managed windows. Surfaces reach the screen through MIT-SHM where the server shares
-// memory with us, else through XPutImage. Time runs on a steady 60 Hz frame clock.
+// ordinary managed windows. A window's backing store (X11BackingStore) is a MIT-SHM segment
+// where the server shares memory with us, else plain memory sent through XPutImage. Time runs on a steady 60 Hz frame clock.
 //
 // Implementation files, one per concern: X11Backend.cpp (connection, metrics, time),
 // X11Window.cpp, X11Events.cpp, X11Present.cpp, X11Capture.cpp, X11Cursor.cpp,
 // X11Instance.cpp (one instance per display), X11Focus.cpp (keyboard focus of new windows),
-// X11SharedSurface.cpp (memory shared with the server); X11PixelFormat converts pixels.
+// X11SharedSurface.cpp (memory shared with the server), X11BackingStore; X11PixelFormat
+// converts pixels.
 
 #include "platform/backend/Backend.h"
 #include "platform/backends/x11/X11PixelFormat.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace ondessa::platform::x11 {
 
@@ -43,8 +45,7 @@ public:
     void setWindowBounds(WindowHandle window, graphics::Rect bounds) override;
     void showWindow(WindowHandle window) override;
     void hideWindow(WindowHandle window) override;
-    graphics::Surface allocateSurface(graphics::Size size, graphics::Pixel fill) override;
-    void present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty) override;
+    std::unique_ptr<WindowBackingStore> createBackingStore(WindowHandle window, graphics::Size size, graphics::Pixel fill) override;
     std::optional<int> showMessageBox(WindowHandle owner, std::string_view prompt, std::string_view title) override;
 
     std::optional<Event> pollEvent() override;
@@ -71,6 +72,8 @@ public:
     static constexpr Clock::duration kFramePeriod = std::chrono::microseconds(16667);
 
 private:
+    friend class X11BackingStore;
+
     enum class PixelLayout {
         Direct, // TrueColor 0x00RRGGBB in 32-bit pixels of our byte order: surfaces go out as they are
         Converted, // anything else: each pixel goes through the visual's masks
@@ -84,12 +87,12 @@ private:
         XImage* image = nullptr;
         bool putPending = false;
     };
-    // Every shared image, by address: the surfaces handed out, the windows' bands and the capture
-    // band. Shared with each of them, so one freed after the connection closed still lets go of
-    // its memory safely.
+    // Every shared image: the backing stores', the windows' bands and the capture band, for the
+    // server's "put done" notes. Shared with each of them, so one freed after the connection
+    // closed still lets go of its memory safely.
     struct SharedImages {
         Display* display = nullptr; // null once the connection is closed
-        std::unordered_map<const void*, SharedImage*> byAddress;
+        std::unordered_set<SharedImage*> live;
     };
 
     struct WindowState {
@@ -133,8 +136,12 @@ private:
     std::shared_ptr<SharedImage> createSharedImage(Visual* visual, int depth, int width, int height);
     void destroySharedImage(WindowState& state);
     void waitForSharedImage(const SharedImage& shared);
+    // Puts `dirty` of a backing store's pixels on `window`: straight from the store's own
+    // segment (`own`, null for plain memory), else through the window's band or XPutImage.
+    void flush(WindowHandle window, const graphics::Surface& pixels, SharedImage* own, std::span<const graphics::Rect> dirty);
     void presentWithoutSharing(WindowState& state, const graphics::Surface& surface, graphics::Rect area);
-    SharedImage* sharedSurfaceFor(const graphics::Surface& surface) const;
+    // captureScreen into `target`, which lives in `own` where it is a store's shared segment.
+    bool captureScreen(graphics::Surface& target, SharedImage* own, graphics::Rect area, graphics::Point at);
     void noteCompletion(const XShmCompletionEvent& completion);
     // Capture paths: the whole width straight into a shared surface in one request, or band by
     // band through one reused buffer.

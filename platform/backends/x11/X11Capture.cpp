@@ -1,6 +1,6 @@
 // Copies of the screen into surfaces. The root window's image holds what every window on it
-// shows; it goes straight into the memory the surface already lives in where the server
-// allows it, so no screen-sized buffer stands in between.
+// shows; it goes straight into a backing store's own segment where the server allows it, so no
+// screen-sized buffer stands in between.
 
 #include "platform/backends/x11/X11Backend.h"
 
@@ -19,13 +19,18 @@ constexpr int kBandBytes = 1 << 20;
 
 bool X11Backend::captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
+    return captureScreen(target, nullptr, area, at);
+}
+
+bool X11Backend::captureScreen(graphics::Surface& target, SharedImage* own, graphics::Rect area, graphics::Point at)
+{
     const graphics::Rect screen { 0, 0, m_screenSize.width, m_screenSize.height };
     graphics::Point to = at;
     const graphics::Rect from = graphics::clipCopy(area, screen, to, target.rect());
     if (from.isEmpty())
         return true;
 
-    SharedImage* shared = sharedSurfaceFor(target);
+    SharedImage* shared = m_sharedMemoryAvailable ? own : nullptr;
     if (shared)
         waitForSharedImage(*shared); // the server may still be reading it for a put
 

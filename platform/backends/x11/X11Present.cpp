@@ -25,7 +25,7 @@ GC X11Backend::graphicsContext(::Window window)
     return m_gc;
 }
 
-void X11Backend::present(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty)
+void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, SharedImage* own, std::span<const graphics::Rect> dirty)
 {
     WindowState* state = findWindow(window);
     if (!state || surface.isEmpty())
@@ -34,7 +34,8 @@ void X11Backend::present(WindowHandle window, const graphics::Surface& surface, 
     if (limit.isEmpty())
         return;
 
-    if (SharedImage* shared = sharedSurfaceFor(surface)) {
+    // A store's segment stays readable by the server until sharing is switched off.
+    if (SharedImage* shared = m_sharedMemoryAvailable ? own : nullptr) {
         const GC gc = graphicsContext(state->xWindow);
         for (const graphics::Rect& rect : dirty) {
             const graphics::Rect area = rect.intersected(limit);
@@ -139,7 +140,7 @@ void X11Backend::waitForPuts(const std::function<bool()>& stillPending)
         if (remaining <= 0) {
             // The server has carried out everything once XSync returns.
             XSync(m_display, False);
-            for (auto& [address, shared] : m_sharedImages->byAddress)
+            for (SharedImage* shared : m_sharedImages->live)
                 shared->putPending = false;
             return;
         }
@@ -165,7 +166,7 @@ void X11Backend::waitForNextFrame()
     // The program draws again as soon as this returns: memory the server reads directly must
     // have been read by then (long since, normally, so this is one look at the socket).
     waitForPuts([&] {
-        for (const auto& [address, shared] : m_sharedImages->byAddress)
+        for (const SharedImage* shared : m_sharedImages->live)
             if (shared->putPending)
                 return true;
         return false;

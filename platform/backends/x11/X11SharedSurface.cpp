@@ -1,8 +1,9 @@
-// Memory the X server reads from and writes into directly: surfaces handed to the program, the
-// windows' bands and the capture band all come from here.
+// Memory the X server reads from and writes into directly: backing stores' pixels, the windows'
+// bands and the capture band all come from here.
 
 #include "platform/backends/x11/X11Backend.h"
 
+#include "platform/backends/x11/X11BackingStore.h"
 #include "platform/backends/x11/X11ErrorTrap.h"
 
 #include <sys/ipc.h>
@@ -51,9 +52,9 @@ std::shared_ptr<X11Backend::SharedImage> X11Backend::createSharedImage(Visual* v
     shared->image = image;
 
     SharedImage* raw = shared.release();
-    m_sharedImages->byAddress.emplace(address, raw);
+    m_sharedImages->live.insert(raw);
     return std::shared_ptr<SharedImage>(raw, [registry = m_sharedImages](SharedImage* released) {
-        registry->byAddress.erase(released->segment.shmaddr);
+        registry->live.erase(released);
         if (registry->display) {
             XShmDetach(registry->display, &released->segment);
             XSync(registry->display, False); // the server lets go before we do
@@ -65,27 +66,9 @@ std::shared_ptr<X11Backend::SharedImage> X11Backend::createSharedImage(Visual* v
     });
 }
 
-graphics::Surface X11Backend::allocateSurface(graphics::Size size, graphics::Pixel fill)
+std::unique_ptr<WindowBackingStore> X11Backend::createBackingStore(WindowHandle window, graphics::Size size, graphics::Pixel fill)
 {
-    // Only pixels already in the server's layout can be read where they are.
-    std::shared_ptr<SharedImage> shared;
-    if (m_layout == PixelLayout::Direct)
-        shared = createSharedImage(m_visual, m_depth, size.width, size.height);
-    if (!shared || shared->image->bytes_per_line != size.width * 4 || shared->image->bits_per_pixel != 32)
-        return graphics::Surface(size.width, size.height, fill);
-    auto* pixels = reinterpret_cast<graphics::Pixel*>(shared->image->data);
-    return graphics::Surface::overMemory(size.width, size.height, pixels, std::move(shared), fill);
-}
-
-X11Backend::SharedImage* X11Backend::sharedSurfaceFor(const graphics::Surface& surface) const
-{
-    if (!m_sharedMemoryAvailable)
-        return nullptr;
-    const auto found = m_sharedImages->byAddress.find(surface.data());
-    if (found == m_sharedImages->byAddress.end())
-        return nullptr;
-    SharedImage* shared = found->second;
-    return shared->image->width == surface.width() && shared->image->height == surface.height() ? shared : nullptr;
+    return std::make_unique<X11BackingStore>(*this, window, size, fill);
 }
 
 void X11Backend::destroySharedImage(WindowState& state)
@@ -103,7 +86,7 @@ void X11Backend::disableSharedMemory()
 
 void X11Backend::noteCompletion(const XShmCompletionEvent& completion)
 {
-    for (auto& [address, shared] : m_sharedImages->byAddress)
+    for (SharedImage* shared : m_sharedImages->live)
         if (shared->segment.shmseg == completion.shmseg)
             shared->putPending = false;
 }
