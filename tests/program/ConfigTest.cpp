@@ -7,9 +7,11 @@
 #include "config/LaunchApp.h"
 #include "config/modInternetConnection.h"
 #include "platform/winapi/WinApi.h"
+#include "tests/support/TestCaseName.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -172,6 +174,37 @@ TEST_P(OfflineMessage, SaysSoAndTheDialogStays)
 INSTANTIATE_TEST_SUITE_P(AnsweredBy, OfflineMessage, testing::Values(false, true),
     [](const testing::TestParamInfo<bool>& answer) { return answer.param ? std::string("CloseButton") : std::string("Enter"); });
 
+TEST_F(ConfigDialog, WhileTheMessageBoxIsOpenInputReachesOnlyIt)
+{
+    setRemoteConnection({ 0, 0, 0, 0 });
+    const platform::WindowHandle dialogWindow = dialog().hWnd();
+    const graphics::Point okButton { 294, 114 };
+    bool boxOpenAfterDialogInput = false;
+    std::size_t dialogPresents = 0;
+    auto presentsTo = [&](platform::WindowHandle window) {
+        const auto& presents = program.backend.presents();
+        return std::size_t(std::count_if(presents.begin(), presents.end(), [&](const auto& p) { return p.window == window; }));
+    };
+    program.backend.atPass(program.backend.passes() + 3, [&](platform::HeadlessBackend& display) {
+        dialogPresents = presentsTo(dialogWindow);
+        display.queueEvent(platform::MouseButtonEvent { dialogWindow, okButton, platform::kLeftButton, true, 0 });
+        display.queueEvent(platform::MouseButtonEvent { dialogWindow, okButton, platform::kLeftButton, false, 0 });
+        display.queueEvent(platform::KeyEvent { dialogWindow, platform::kKeyReturn, true, 0 });
+        display.queueEvent(platform::KeyEvent { dialogWindow, platform::kKeyReturn, false, 0 });
+        display.queueEvent(platform::ExposeEvent { dialogWindow, { 0, 0, 334, 133 } });
+    });
+    program.backend.atPass(program.backend.passes() + 6, [&](platform::HeadlessBackend& display) {
+        boxOpenAfterDialogInput = display.window(display.lastWindow())->visible;
+        EXPECT_GT(presentsTo(dialogWindow), dialogPresents) << "the dialog still repaints behind the box";
+        display.queueEvent(platform::KeyEvent { display.lastWindow(), platform::kKeyReturn, true, 0 });
+    });
+    EXPECT_NO_THROW(ConfigTestAccess::clickWebSite(dialog())) << "the dialog's OK was clicked through the box";
+    EXPECT_TRUE(boxOpenAfterDialogInput);
+    EXPECT_TRUE(dialog().isVisible());
+
+    EXPECT_THROW(clickAt(okButton), forms::ProgramEnd) << "once the box is closed the dialog takes input again";
+}
+
 TEST_F(ConfigDialog, ClosingTheDialogFromTheWindowManagerEndsTheProgram)
 {
     program.backend.queueEvent(platform::CloseRequestEvent { dialog().hWnd() });
@@ -210,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(Values, ConnectionProbe,
         ProbeCase { "a high byte only", true, std::vector<std::uint8_t> { 0, 0, 0, 0x80 }, forms::True, 0 },
         ProbeCase { "eight bytes, even non-zero", true, std::vector<std::uint8_t> { 1, 0, 0, 0, 0, 0, 0, 0 }, forms::False, 234 },
         ProbeCase { "no value", true, std::nullopt, forms::False, 2 },
-        ProbeCase { "no key", false, std::nullopt, forms::False, 2 }));
+        ProbeCase { "no key", false, std::nullopt, forms::False, 2 }),
+    [](const auto& testCase) { return testing_support::caseName(testCase.param.what); });
 
 TEST_F(ConfigDialog, EachProbeReadsTheRegistryAfresh)
 {
@@ -249,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaunchDefaults,
     testing::Values(LaunchCase { "show 3 only", std::nullopt, 3, "Open", 3 },
         LaunchCase { "nothing but the address", std::nullopt, std::nullopt, "Open", 1 },
         LaunchCase { "an empty verb stays empty", std::string(), std::nullopt, "", 1 },
-        LaunchCase { "a verb of its own", std::string("print"), 7, "print", 7 }));
+        LaunchCase { "a verb of its own", std::string("print"), 7, "print", 7 }),
+    [](const auto& testCase) { return testing_support::caseName(testCase.param.what); });
 
 TEST_F(ConfigDialog, LaunchReturnsTheShellsFailureUnchanged)
 {

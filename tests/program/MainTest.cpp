@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace ondessa {
 namespace {
 
@@ -52,7 +54,21 @@ INSTANTIATE_TEST_SUITE_P(Switches, MainCommandLine,
         CommandCase { "/c:1234", Opens::Dialog }, CommandCase { "/p 1234", Opens::Nothing },
         CommandCase { "/a 1234", Opens::Nothing }, CommandCase { "", Opens::Nothing },
         CommandCase { "/", Opens::Nothing }, CommandCase { "-s", Opens::Nothing },
-        CommandCase { "s", Opens::Nothing }, CommandCase { " /s", Opens::Nothing }));
+        CommandCase { "s", Opens::Nothing }, CommandCase { " /s", Opens::Nothing }),
+    [](const testing::TestParamInfo<CommandCase>& testCase) {
+        // The command line spelled out, so that "/S" and "/s" stay apart.
+        std::string name = *testCase.param.command ? "" : "Nothing";
+        for (const char* c = testCase.param.command; *c; ++c) {
+            switch (*c) {
+            case '/': name += "Slash"; break;
+            case ' ': name += "Space"; break;
+            case ':': name += "Colon"; break;
+            case '-': name += "Dash"; break;
+            default: name += *c;
+            }
+        }
+        return name;
+    });
 
 TEST(MainPreviousInstance, SaverEndsAtOnceWhileAnotherInstanceRuns)
 {

@@ -74,21 +74,28 @@ TEST(SaverBounce, OnALowScreenThePictureJigglesUpAndDown)
     EXPECT_EQ(path, expected);
 }
 
-TEST(SaverBounce, On4KThePositionsStayWithinTheScreenForALongRun)
+TEST(SaverBounce, On4KThePictureCrossesThe16BitLimitAndTurnsAtTheFarEdge)
 {
+    // 15 twips a pixel; the picture is 3200 x 4600 twips and moves 45 across and 40 down a step.
     const graphics::Size screen { 3840, 2160 };
-    const auto path = trajectory(screen, 100000);
-    const std::int32_t maxX = 3840 * 15 - 3200 + 45;
-    const std::int32_t maxY = 2160 * 15 - 4600 + 40;
-    std::int32_t highestX = 0;
+    const std::int32_t maxX = screen.width * 15 - 3200 + 45;
+    const std::int32_t maxY = screen.height * 15 - 4600 + 40;
+    // One sweep to the right edge and a few steps back: x passes 32767 after about 730 steps
+    // and the right edge after about 1 210; the vertical sweep turns at the bottom on the way.
+    const std::uint64_t steps = std::uint64_t(maxX / 45) + 10;
+    const auto path = trajectory(screen, steps);
+    std::int32_t highestX = 0, highestY = 0;
     for (const Position& p : path) {
         ASSERT_GE(p.x, 0);
         ASSERT_GE(p.y, 0);
         ASSERT_LE(p.x, maxX);
         ASSERT_LE(p.y, maxY);
         highestX = std::max(highestX, p.x);
+        highestY = std::max(highestY, p.y);
     }
     EXPECT_GT(highestX, 32767) << "positions beyond 16 bits are reached and handled";
+    EXPECT_LT(path.back().x, highestX) << "turned at the right edge";
+    EXPECT_LT(path.back().y, highestY) << "turned at the bottom edge";
 }
 
 TEST(SaverScreenChange, AfterTheScreenShrinksTheWindowCoversItAndThePictureBouncesWithinIt)

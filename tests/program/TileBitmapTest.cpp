@@ -3,6 +3,7 @@
 #include "ProgramHarness.h"
 
 #include "config/frmConfig.h"
+#include "tests/support/TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TileGrid,
         GridCase { "884.5 rounds down to the even 884", 3536, 100, 884.5f, 1200, 6, 2 },
         GridCase { "885.5 rounds up to the even 886", 3540, 100, 885.5f, 1200, 5, 2 },
         GridCase { "a tile that rounds to nothing lays nothing", 5010, 1995, 0.4f, 1200, 0, 0 },
-        GridCase { "a tile of no height lays nothing", 5010, 1995, 885, 0, 0, 0 }));
+        GridCase { "a tile of no height lays nothing", 5010, 1995, 885, 0, 0, 0 }),
+    [](const auto& testCase) { return testing_support::caseName(testCase.param.what); });
 
 TEST_F(TileBitmapTest, RepaintingPaintsTheSameTiles)
 {

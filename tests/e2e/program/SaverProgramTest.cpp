@@ -5,6 +5,7 @@
 // GoogleTest before Xlib: Xlib's macros (None, Bool, ...) would break its templates.
 #include <gtest/gtest.h>
 
+#include "tests/e2e/QuietCommandLines.h"
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
 #include "tests/e2e/program/ProgramProcess.h"
@@ -489,11 +490,6 @@ TEST_P(SaverDescriptorTest, RunsAndEndsWithStderrClosedAndPrintsNothingOtherwise
 INSTANTIATE_TEST_SUITE_P(SharedMemory, SaverDescriptorTest, ::testing::Bool(),
     [](const auto& testCase) { return std::string(testCase.param ? "WithMitShm" : "WithoutMitShm"); });
 
-struct QuietCommandLine {
-    std::vector<std::string> arguments;
-    const char* name;
-};
-
 class QuietCommandLineTest : public SaverProgramTest, public ::testing::WithParamInterface<QuietCommandLine> { };
 
 TEST_P(QuietCommandLineTest, EndsAtOnceWithStatusZeroAndOpensNoWindow)
@@ -511,14 +507,7 @@ TEST_P(QuietCommandLineTest, EndsAtOnceWithStatusZeroAndOpensNoWindow)
     EXPECT_EQ(pixel(kFarX[0], kFarY[0]), kWhite);
 }
 
-// Preview ("/p HWND") and password ("/a") requests, nothing at all, and near misses of "/s".
-INSTANTIATE_TEST_SUITE_P(CommandLines, QuietCommandLineTest,
-    ::testing::Values(QuietCommandLine { { "/p", "1234" }, "Preview" }, QuietCommandLine { { "/P", "1234" }, "PreviewUpper" },
-        QuietCommandLine { { "/a" }, "Password" }, QuietCommandLine { {}, "NoArguments" },
-        QuietCommandLine { { "" }, "EmptyArgument" }, QuietCommandLine { { "/" }, "SlashOnly" },
-        QuietCommandLine { { "-s" }, "DashS" }, QuietCommandLine { { "s" }, "BareS" },
-        QuietCommandLine { { " /s" }, "LeadingSpace" }, QuietCommandLine { { "/x" }, "UnknownSwitch" }),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(CommandLines, QuietCommandLineTest, ::testing::ValuesIn(kQuietCommandLines), quietCommandLineName);
 
 TEST(SaverProgramDisplayTest, AnUnreachableDisplayGivesOneClearMessageAndAFailureStatus)
 {

@@ -9,6 +9,7 @@
 // GoogleTest before Xlib: Xlib's macros (None, Bool, ...) would break its templates.
 #include <gtest/gtest.h>
 
+#include "tests/e2e/QuietCommandLines.h"
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
 #include "tests/e2e/program/ProgramProcess.h"
@@ -334,11 +335,6 @@ TEST_F(WineProgramTest, WithAConnectionTheWebSiteButtonOpensTheAddressInTheBrows
     expectEndsWithStatusZero();
 }
 
-struct QuietCommandLine {
-    std::vector<std::string> arguments;
-    const char* name;
-};
-
 class WineQuietCommandLineTest : public WineProgramTest, public ::testing::WithParamInterface<QuietCommandLine> { };
 
 TEST_P(WineQuietCommandLineTest, EndsAtOnceWithStatusZeroAndOpensNoWindow)
@@ -351,10 +347,6 @@ TEST_P(WineQuietCommandLineTest, EndsAtOnceWithStatusZeroAndOpensNoWindow)
     EXPECT_EQ(pixel(kFarX[0], kFarY[0]), kWhite);
 }
 
-// The preview ("/p HWND"), the password request ("/a HWND") and nothing at all.
-INSTANTIATE_TEST_SUITE_P(CommandLines, WineQuietCommandLineTest,
-    ::testing::Values(QuietCommandLine { { "/p", "1234" }, "Preview" }, QuietCommandLine { { "/a", "1234" }, "Password" },
-        QuietCommandLine { {}, "NoArguments" }),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(CommandLines, WineQuietCommandLineTest, ::testing::ValuesIn(kQuietCommandLines), quietCommandLineName);
 
 } // namespace
