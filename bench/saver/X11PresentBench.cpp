@@ -96,7 +96,7 @@ int main(int argc, char** argv)
         display = server->displayName();
     }
     for (const bool sharedMemory : { true, false }) {
-        auto opened = x11::X11Backend::open(display.empty() ? nullptr : display.c_str());
+        auto opened = x11::X11Backend::open(display.empty() ? nullptr : display.c_str(), { .name = "x11_present_bench" });
         if (!opened) {
             std::fprintf(stderr, "%s\n", opened.error().message.c_str());
             return 1;

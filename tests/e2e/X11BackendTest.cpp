@@ -6,10 +6,10 @@
 #include "platform/backends/x11/X11Backend.h"
 #include "platform/backends/x11/X11BackingStore.h"
 #include "platform/backends/x11/X11KeyMap.h"
-#include "platform/core/ProgramName.h"
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
 #include "tests/e2e/program/TestDesktop.h"
+#include "tests/support/TestIdentity.h"
 
 #include <X11/keysym.h>
 
@@ -31,7 +31,6 @@ class X11BackendTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setProgramName("vantor1");
         auto started = XvfbServer::start({ 1024, 768, 24 });
         ASSERT_TRUE(started) << started.error().message;
         s_server = new XvfbServer(std::move(started).value());
@@ -45,7 +44,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(s_server, nullptr);
-        auto opened = X11Backend::open(display().c_str());
+        auto opened = X11Backend::open(display().c_str(), testing_support::testIdentity());
         ASSERT_TRUE(opened) << opened.error().message;
         m_backend = std::move(opened).value();
         auto connected = XTestDriver::connect(display());
@@ -102,7 +101,7 @@ TEST_F(X11BackendTest, MetricsAreTheScreenAndDotsPerInchFollowXftDpi)
     EXPECT_EQ(metrics.dotsPerInchY, 96.0f);
 
     driver().setResources("Xft.antialias: 1\nXft.dpi: 120\n");
-    auto reopened = X11Backend::open(display().c_str());
+    auto reopened = X11Backend::open(display().c_str(), testing_support::testIdentity());
     driver().setResources("");
     ASSERT_TRUE(reopened);
     metrics = reopened.value()->screenMetrics();
@@ -110,11 +109,40 @@ TEST_F(X11BackendTest, MetricsAreTheScreenAndDotsPerInchFollowXftDpi)
     EXPECT_EQ(metrics.dotsPerInchY, 120.0f);
 }
 
+// The identity the backend was opened with names its windows' class and its instance guard's
+// selections, and the guard counts instances per display until their connections close.
+TEST_F(X11BackendTest, TheIdentityNamesTheWindowClassAndTheInstanceSelections)
+{
+    const WindowHandle window = backend().createWindow({ WindowKind::Dialog, { 0, 0, 100, 100 }, "Named" });
+    Display* observer = XOpenDisplay(display().c_str());
+    ASSERT_NE(observer, nullptr);
+    XClassHint hint {};
+    ASSERT_TRUE(XGetClassHint(observer, backend().nativeWindow(window), &hint));
+    EXPECT_STREQ(hint.res_name, "someprogram");
+    EXPECT_STREQ(hint.res_class, "SomeClass");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+
+    EXPECT_FALSE(backend().instanceGuard().claim()) << "nobody else runs";
+    const Atom firstSlot = XInternAtom(observer, "_SOME_TEST_INSTANCE_0", False);
+    EXPECT_NE(XGetSelectionOwner(observer, firstSlot), 0u) << "the identity's instance name, upper case, '_' for the rest";
+    {
+        auto second = X11Backend::open(display().c_str(), testing_support::testIdentity());
+        ASSERT_TRUE(second);
+        EXPECT_TRUE(second.value()->instanceGuard().claim()) << "the first one runs";
+    }
+    m_backend.reset();
+    auto third = X11Backend::open(display().c_str(), testing_support::testIdentity());
+    ASSERT_TRUE(third);
+    EXPECT_FALSE(third.value()->instanceGuard().claim()) << "both earlier ones closed their connections";
+    XCloseDisplay(observer);
+}
+
 TEST_F(X11BackendTest, AMissingDisplayIsAClearError)
 {
-    auto opened = X11Backend::open(":987");
+    auto opened = X11Backend::open(":987", testing_support::testIdentity());
     ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error().message, "vantor1: cannot open display ':987'");
+    EXPECT_EQ(opened.error().message, "someprogram: cannot open display ':987'");
 }
 
 // Both ways pixels reach the server: shared memory, and XPutImage as for a remote display.
@@ -376,7 +404,7 @@ protected:
         auto screen = m_desktop->capture();
         ASSERT_TRUE(screen) << screen.error().message;
         m_screen = std::move(screen).value();
-        auto opened = X11Backend::open(m_server->displayName().c_str());
+        auto opened = X11Backend::open(m_server->displayName().c_str(), testing_support::testIdentity());
         ASSERT_TRUE(opened) << opened.error().message;
         m_backend = std::move(opened).value();
         if (!GetParam().sharedMemory)
@@ -478,21 +506,20 @@ TEST_F(X11BackendTest, FrameClockWaitsWithoutLosingEvents)
 
 TEST(X11BackendConnectionTest, LosingTheDisplayEndsTheProgramWithOneLine)
 {
-    setProgramName("vantor1");
     auto server = XvfbServer::start();
     ASSERT_TRUE(server) << server.error().message;
     const pid_t serverProcess = server.value().processId();
     const std::string name = server.value().displayName();
     EXPECT_EXIT(
         {
-            auto opened = X11Backend::open(name.c_str());
+            auto opened = X11Backend::open(name.c_str(), testing_support::testIdentity());
             if (!opened)
                 _exit(3);
             kill(serverProcess, SIGKILL);
             opened.value()->waitForEvents(opened.value()->now() + std::chrono::seconds(10));
             _exit(0);
         },
-        ::testing::ExitedWithCode(1), "vantor1: lost the connection to the display");
+        ::testing::ExitedWithCode(1), "someprogram: lost the connection to the display");
 }
 
 TEST(X11KeyMapTest, KeySymsBecomeVirtualKeys)

@@ -7,9 +7,11 @@
 #include "platform/backends/win32/Win32BackingStore.h"
 #include "platform/backends/win32/Win32CommandLine.h"
 #include "platform/backends/win32/Win32InstanceMutex.h"
+#include "platform/backends/win32/Win32SystemServices.h"
 #include "platform/forms/Runtime.h"
 #include "platform/forms/Units.h"
 #include "tests/support/TestCaseName.h"
+#include "tests/support/TestIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +32,7 @@ class Win32BackendTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        auto opened = Win32Backend::open();
+        auto opened = Win32Backend::open(testing_support::testIdentity());
         ASSERT_TRUE(opened) << opened.error().message;
         s_backend = std::move(opened).value().release();
     }
@@ -239,6 +241,14 @@ TEST_F(Win32BackendTest, MessagesToAWindowComeBackAsItsEvents)
     EXPECT_TRUE(sameEvent(events[1], MouseMoveEvent { window, { 12, 34 }, 0 }));
 }
 
+TEST_F(Win32BackendTest, WindowsAreOfTheClassTheIdentityNames)
+{
+    const WindowHandle window = show(WindowKind::Dialog, { 0, 0, 64, 64 });
+    wchar_t className[64] = {};
+    ASSERT_GT(GetClassNameW(backend().nativeWindow(window), className, 64), 0);
+    EXPECT_STREQ(className, L"SomeClass");
+}
+
 TEST_F(Win32BackendTest, PaintIsServedFromTheNewestStoreWithoutTheRuntime)
 {
     const WindowHandle window = show(WindowKind::Dialog, { 0, 0, 64, 64 });
@@ -312,7 +322,8 @@ TEST_P(Win32RegistryRead, IsConnectedReadsTheRealRegistry)
             << c.what;
     }
 
-    forms::Runtime runtime(backend(), "");
+    Win32SystemServices services(testing_support::testIdentity(), backend());
+    forms::Runtime runtime(backend(), services, testing_support::testIdentity(), "");
     EXPECT_EQ(modInternetConnection::IsConnected(), c.connected) << c.what;
     runReg(std::string("delete \"") + kRemoteAccessKey + "\" /f");
 }

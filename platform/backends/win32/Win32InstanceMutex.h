@@ -4,14 +4,15 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace ondessa::platform::win32 {
 
 class Win32InstanceMutex {
 public:
-    // Instances in other sessions are other users' and do not count.
-    static constexpr const char* kName = "Local\\Ondessa.vantor1.Instance";
-
-    explicit Win32InstanceMutex(const char* name = kName) : m_name(name) { }
+    // `name` is the mutex's whole name; a "Local\\" one keeps instances in other sessions,
+    // other users', from counting.
+    explicit Win32InstanceMutex(std::string name) : m_name(std::move(name)) { }
     ~Win32InstanceMutex();
     Win32InstanceMutex(const Win32InstanceMutex&) = delete;
     Win32InstanceMutex& operator=(const Win32InstanceMutex&) = delete;
@@ -20,7 +21,7 @@ public:
     bool claim();
 
 private:
-    const char* m_name;
+    std::string m_name;
     HANDLE m_handle = nullptr;
     bool m_claimed = false;
     bool m_anotherRunning = false;

@@ -6,16 +6,16 @@
 //
 // Implementation files, one per concern: X11Backend.cpp (connection, metrics, time),
 // X11Window.cpp, X11Events.cpp, X11Present.cpp, X11Capture.cpp, X11Cursor.cpp,
-// X11Instance.cpp (one instance per display), X11Focus.cpp (keyboard focus of new windows),
-// X11SharedSurface.cpp (memory shared with the server), X11BackingStore; X11PixelFormat
-// converts pixels.
+// X11Focus.cpp (keyboard focus of new windows), X11SharedSurface.cpp (memory shared with the
+// server), X11BackingStore; X11PixelFormat converts pixels, X11InstanceGuard finds a running
+// instance on the display. The system services beside it are Linux's (platform/linux), which
+// take the instance guard from here.
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/WindowSystem.h"
+#include "platform/backends/x11/X11InstanceGuard.h"
 #include "platform/backends/x11/X11PixelFormat.h"
+#include "platform/core/ProgramIdentity.h"
 #include "platform/core/Result.h"
-#include "platform/linux/DesktopOpener.h"
-#include "platform/linux/NetworkRegistryView.h"
-#include "platform/text/FreeTypeTextRenderer.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,10 +28,11 @@
 
 namespace ondessa::platform::x11 {
 
-class X11Backend final : public Backend {
+class X11Backend final : public WindowSystem {
 public:
-    // Connects to `displayName`, or to $DISPLAY when it is null.
-    static Result<std::unique_ptr<X11Backend>> open(const char* displayName);
+    // Connects to `displayName`, or to $DISPLAY when it is null. `identity` names the windows,
+    // the instance guard's selections and the messages.
+    static Result<std::unique_ptr<X11Backend>> open(const char* displayName, const ProgramIdentity& identity);
     ~X11Backend() override;
 
     X11Backend(const X11Backend&) = delete;
@@ -54,11 +55,9 @@ public:
     TimePoint now() const override;
 
     void setCursorVisible(bool visible) override;
-    bool claimInstance() override;
-    TextRenderer& textRenderer() override;
-    const RegistryView& registry() const override;
-    int openDocument(WindowHandle owner, std::string_view verb, std::string_view file, std::string_view parameters,
-        std::string_view directory, int showCommand) override;
+
+    // One instance per display: the selections live on the display this backend is connected to.
+    InstanceGuard& instanceGuard() { return m_instanceGuard; }
 
     // For tests and tools: the X window behind a handle (0 when unknown), and whether
     // presenting goes through shared memory.
@@ -107,7 +106,7 @@ private:
         std::shared_ptr<SharedImage> shared; // a band of the window's rows; null until first needed
     };
 
-    explicit X11Backend(Display* display);
+    X11Backend(Display* display, const ProgramIdentity& identity);
     bool initialize(std::string& error);
     void internAtoms();
     float readResourceDotsPerInch() const;
@@ -191,18 +190,12 @@ private:
     WindowHandle m_nextHandle = 1;
     unsigned long m_shownSerial = 0;
 
-    static constexpr int kInstanceSlots = 16;
-    ::Window m_instanceWindow = 0;
-    bool m_instanceClaimed = false;
-    bool m_anotherInstanceRunning = false;
+    X11InstanceGuard m_instanceGuard;
 
     ::Cursor m_blankCursor = 0;
     bool m_cursorVisible = true;
 
-    // The operating-system services every Linux backend shares.
-    linuxos::NetworkRegistryView m_registry;
-    linuxos::DesktopOpener m_opener;
-    text::FreeTypeTextRenderer m_text;
+    ProgramIdentity m_identity;
 
     TimePoint m_lastSocketRead {};
     TimePoint m_lastFrameTick {};
