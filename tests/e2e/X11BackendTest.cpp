@@ -114,6 +114,7 @@ TEST_F(X11BackendTest, MetricsAreTheScreenAndDotsPerInchFollowXftDpi)
 TEST_F(X11BackendTest, TheIdentityNamesTheWindowClassAndTheInstanceSelections)
 {
     const WindowHandle window = backend().createWindow({ WindowKind::Dialog, { 0, 0, 100, 100 }, "Named" });
+    backend().synchronize();
     Display* observer = XOpenDisplay(display().c_str());
     ASSERT_NE(observer, nullptr);
     XClassHint hint {};
