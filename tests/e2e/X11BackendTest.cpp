@@ -3,14 +3,15 @@
 // GoogleTest before Xlib: Xlib's macros (None, Bool, ...) would break its templates.
 #include <gtest/gtest.h>
 
-#include "platform/backends/x11/X11Backend.h"
-#include "platform/backends/x11/X11BackingStore.h"
+#include "platform/backends/x11/X11WindowSystem.h"
 #include "platform/backends/x11/X11KeyMap.h"
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
 #include "tests/e2e/program/TestDesktop.h"
 #include "tests/support/TestIdentity.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <csignal>
@@ -23,7 +24,7 @@ using namespace ondessa;
 using namespace ondessa::platform;
 using ondessa::e2e::XTestDriver;
 using ondessa::e2e::XvfbServer;
-using x11::X11Backend;
+using x11::X11WindowSystem;
 
 constexpr std::chrono::milliseconds kPatience(5000);
 
@@ -44,7 +45,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(s_server, nullptr);
-        auto opened = X11Backend::open(display().c_str(), testing_support::testIdentity());
+        auto opened = X11WindowSystem::open(display().c_str(), testing_support::testIdentity());
         ASSERT_TRUE(opened) << opened.error().message;
         m_backend = std::move(opened).value();
         auto connected = XTestDriver::connect(display());
@@ -53,7 +54,7 @@ protected:
     }
 
     static const std::string& display() { return s_server->displayName(); }
-    X11Backend& backend() { return *m_backend; }
+    X11WindowSystem& backend() { return *m_backend; }
     XTestDriver& driver() { return *m_driver; }
 
     WindowHandle showFullScreen(graphics::Pixel colour)
@@ -85,7 +86,7 @@ protected:
     }
 
     static XvfbServer* s_server;
-    std::unique_ptr<X11Backend> m_backend;
+    std::unique_ptr<X11WindowSystem> m_backend;
     std::unique_ptr<WindowBackingStore> m_store; // the full-screen window's; goes before the backend
     std::optional<XTestDriver> m_driver;
     std::vector<Event> m_seen;
@@ -101,7 +102,7 @@ TEST_F(X11BackendTest, MetricsAreTheScreenAndDotsPerInchFollowXftDpi)
     EXPECT_EQ(metrics.dotsPerInchY, 96.0f);
 
     driver().setResources("Xft.antialias: 1\nXft.dpi: 120\n");
-    auto reopened = X11Backend::open(display().c_str(), testing_support::testIdentity());
+    auto reopened = X11WindowSystem::open(display().c_str(), testing_support::testIdentity());
     driver().setResources("");
     ASSERT_TRUE(reopened);
     metrics = reopened.value()->screenMetrics();
@@ -128,12 +129,12 @@ TEST_F(X11BackendTest, TheIdentityNamesTheWindowClassAndTheInstanceSelections)
     const Atom firstSlot = XInternAtom(observer, "_SOME_TEST_INSTANCE_0", False);
     EXPECT_NE(XGetSelectionOwner(observer, firstSlot), 0u) << "the identity's instance name, upper case, '_' for the rest";
     {
-        auto second = X11Backend::open(display().c_str(), testing_support::testIdentity());
+        auto second = X11WindowSystem::open(display().c_str(), testing_support::testIdentity());
         ASSERT_TRUE(second);
         EXPECT_TRUE(second.value()->instanceGuard().claim()) << "the first one runs";
     }
     m_backend.reset();
-    auto third = X11Backend::open(display().c_str(), testing_support::testIdentity());
+    auto third = X11WindowSystem::open(display().c_str(), testing_support::testIdentity());
     ASSERT_TRUE(third);
     EXPECT_FALSE(third.value()->instanceGuard().claim()) << "both earlier ones closed their connections";
     XCloseDisplay(observer);
@@ -141,7 +142,7 @@ TEST_F(X11BackendTest, TheIdentityNamesTheWindowClassAndTheInstanceSelections)
 
 TEST_F(X11BackendTest, AMissingDisplayIsAClearError)
 {
-    auto opened = X11Backend::open(":987", testing_support::testIdentity());
+    auto opened = X11WindowSystem::open(":987", testing_support::testIdentity());
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().message, "someprogram: cannot open display ':987'");
 }
@@ -157,7 +158,7 @@ TEST_P(X11PresentTest, PresentsOnlyTheDirtyRectangles)
         ASSERT_TRUE(backend().usesSharedMemory());
     showFullScreen(0xFF123456u);
     // Pixels in the server's layout live in the store's own segment: a flush copies nothing.
-    EXPECT_EQ(static_cast<x11::X11BackingStore&>(store()).isShared(), GetParam());
+    EXPECT_EQ(backend().isShared(store()), GetParam());
     EXPECT_EQ(driver().pixel(0, 0).value(), 0x123456u);
     EXPECT_EQ(driver().pixel(1023, 767).value(), 0x123456u);
 
@@ -405,7 +406,7 @@ protected:
         auto screen = m_desktop->capture();
         ASSERT_TRUE(screen) << screen.error().message;
         m_screen = std::move(screen).value();
-        auto opened = X11Backend::open(m_server->displayName().c_str(), testing_support::testIdentity());
+        auto opened = X11WindowSystem::open(m_server->displayName().c_str(), testing_support::testIdentity());
         ASSERT_TRUE(opened) << opened.error().message;
         m_backend = std::move(opened).value();
         if (!GetParam().sharedMemory)
@@ -435,7 +436,7 @@ protected:
     std::optional<XvfbServer> m_server;
     std::optional<e2e::TestDesktop> m_desktop;
     e2e::ScreenImage m_screen;
-    std::unique_ptr<X11Backend> m_backend;
+    std::unique_ptr<X11WindowSystem> m_backend;
 };
 
 TEST_P(X11CaptureTest, TheWholeScreenLandsInTheWindowsOwnStore)
@@ -513,7 +514,7 @@ TEST(X11BackendConnectionTest, LosingTheDisplayEndsTheProgramWithOneLine)
     const std::string name = server.value().displayName();
     EXPECT_EXIT(
         {
-            auto opened = X11Backend::open(name.c_str(), testing_support::testIdentity());
+            auto opened = X11WindowSystem::open(name.c_str(), testing_support::testIdentity());
             if (!opened)
                 _exit(3);
             kill(serverProcess, SIGKILL);

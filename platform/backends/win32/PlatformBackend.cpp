@@ -23,6 +23,18 @@ std::optional<Platform> createPlatform(const ProgramIdentity& identity, std::str
     return Platform { std::move(windows), std::move(services) };
 }
 
+namespace win32 {
+
+Result<std::unique_ptr<Win32WindowSystem>> Win32WindowSystem::open(const ProgramIdentity& identity)
+{
+    auto opened = Win32Backend::open(identity);
+    if (!opened)
+        return opened.error();
+    return std::unique_ptr<Win32WindowSystem>(std::move(opened).value());
+}
+
+} // namespace win32
+
 std::string commandArguments(int, char**)
 {
     // The C runtime's argv has re-split and unquoted the line; the program reads it as typed.

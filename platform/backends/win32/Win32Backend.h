@@ -12,9 +12,9 @@
 // Win32DibSection beside. The system services (registry, shell, instance mutex, GDI text) are
 // Win32SystemServices.
 
-#include "platform/backend/WindowSystem.h"
 #include "platform/backends/win32/Win32DibSection.h"
 #include "platform/backends/win32/Win32FramePacer.h"
+#include "platform/backends/win32/Win32WindowSystem.h"
 #include "platform/core/ProgramIdentity.h"
 #include "platform/core/Result.h"
 
@@ -27,9 +27,9 @@
 
 namespace ondessa::platform::win32 {
 
-class Win32Backend final : public WindowSystem {
+class Win32Backend final : public Win32WindowSystem {
 public:
-    // Asks for per-monitor DPI awareness and registers the window class `identity` names.
+    // As Win32WindowSystem::open, for the platform factory, which needs the backend itself.
     static Result<std::unique_ptr<Win32Backend>> open(const ProgramIdentity& identity);
     ~Win32Backend() override;
 
@@ -54,11 +54,12 @@ public:
 
     void setCursorVisible(bool visible) override;
 
-    // The system window behind a handle (null when unknown), for the services' owner windows
-    // and for tests; and, for tests, the event a system message turns into (nothing when the
-    // program has no use for it).
-    HWND nativeWindow(WindowHandle window) const;
-    std::optional<Event> translate(WindowHandle window, UINT message, WPARAM wParam, LPARAM lParam) const;
+    NativeWindow nativeWindow(WindowHandle window) const override;
+    std::optional<Event> translate(WindowHandle window, UINT message, WPARAM wParam, LPARAM lParam) const override;
+    bool livesInDibSection(const WindowBackingStore& store) const override;
+    // The system window behind a handle (null when unknown): the owner of the services' and
+    // the message box's windows.
+    HWND hwndOf(WindowHandle window) const;
     const Win32FramePacer& framePacer() const { return m_pacer; }
 
 private:

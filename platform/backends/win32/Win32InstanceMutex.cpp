@@ -1,5 +1,7 @@
 #include "platform/backends/win32/Win32InstanceMutex.h"
 
+#include <windows.h>
+
 namespace ondessa::platform::win32 {
 
 Win32InstanceMutex::~Win32InstanceMutex()

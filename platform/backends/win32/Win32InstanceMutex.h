@@ -2,8 +2,6 @@
 // One named mutex per user session marks a running instance of the program. The handle is held
 // for the life of the process, so the system lets go of it however the process ends.
 
-#include <windows.h>
-
 #include <string>
 
 namespace ondessa::platform::win32 {
@@ -22,7 +20,7 @@ public:
 
 private:
     std::string m_name;
-    HANDLE m_handle = nullptr;
+    void* m_handle = nullptr; // a HANDLE; kept neutral, so tests include no <windows.h> through us
     bool m_claimed = false;
     bool m_anotherRunning = false;
 };

@@ -44,7 +44,7 @@ int Win32SystemServices::openDocument(WindowHandle owner, std::string_view verb,
     const std::string ansiParameters = ansiFromUtf8(parameters);
     const std::string ansiDirectory = ansiFromUtf8(directory);
     // Any message the shell shows belongs to the calling window.
-    const HINSTANCE result = ShellExecuteA(m_windows.nativeWindow(owner), ansiVerb.c_str(), ansiFile.c_str(),
+    const HINSTANCE result = ShellExecuteA(m_windows.hwndOf(owner), ansiVerb.c_str(), ansiFile.c_str(),
         ansiParameters.c_str(), ansiDirectory.c_str(), showCommand);
     return int(reinterpret_cast<INT_PTR>(result));
 }

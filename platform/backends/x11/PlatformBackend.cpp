@@ -33,6 +33,18 @@ std::optional<Platform> createPlatform(const ProgramIdentity& identity, std::str
     return Platform { std::move(display), std::move(services) };
 }
 
+namespace x11 {
+
+Result<std::unique_ptr<X11WindowSystem>> X11WindowSystem::open(const char* displayName, const ProgramIdentity& identity)
+{
+    auto opened = X11Backend::open(displayName, identity);
+    if (!opened)
+        return opened.error();
+    return std::unique_ptr<X11WindowSystem>(std::move(opened).value());
+}
+
+} // namespace x11
+
 std::string commandArguments(int argc, char** argv)
 {
     std::string arguments;

@@ -11,9 +11,9 @@
 // instance on the display. The system services beside it are Linux's (platform/linux), which
 // take the instance guard from here.
 
-#include "platform/backend/WindowSystem.h"
 #include "platform/backends/x11/X11InstanceGuard.h"
 #include "platform/backends/x11/X11PixelFormat.h"
+#include "platform/backends/x11/X11WindowSystem.h"
 #include "platform/core/ProgramIdentity.h"
 #include "platform/core/Result.h"
 
@@ -28,10 +28,9 @@
 
 namespace ondessa::platform::x11 {
 
-class X11Backend final : public WindowSystem {
+class X11Backend final : public X11WindowSystem {
 public:
-    // Connects to `displayName`, or to $DISPLAY when it is null. `identity` names the windows,
-    // the instance guard's selections and the messages.
+    // As X11WindowSystem::open, for the platform factory, which needs the backend itself.
     static Result<std::unique_ptr<X11Backend>> open(const char* displayName, const ProgramIdentity& identity);
     ~X11Backend() override;
 
@@ -56,22 +55,17 @@ public:
 
     void setCursorVisible(bool visible) override;
 
-    // One instance per display: the selections live on the display this backend is connected to.
-    InstanceGuard& instanceGuard() { return m_instanceGuard; }
-
-    // For tests and tools: the X window behind a handle (0 when unknown), and whether
-    // presenting goes through shared memory.
-    ::Window nativeWindow(WindowHandle window) const;
-    bool usesSharedMemory() const { return m_sharedMemoryAvailable; }
-    // Sends pixels with XPutImage from now on, as for a remote display.
-    void disableSharedMemory();
-    // Returns once the server has carried out everything sent so far.
-    void synchronize() { XSync(m_display, False); }
-
-    static constexpr Clock::duration kFramePeriod = std::chrono::microseconds(16667);
+    InstanceGuard& instanceGuard() override { return m_instanceGuard; }
+    NativeWindow nativeWindow(WindowHandle window) const override;
+    bool usesSharedMemory() const override { return m_sharedMemoryAvailable; }
+    bool isShared(const WindowBackingStore& store) const override;
+    void disableSharedMemory() override;
+    void synchronize() override { XSync(m_display, False); }
 
 private:
     friend class X11BackingStore;
+
+    static constexpr Clock::duration kFramePeriod = std::chrono::microseconds(16667);
 
     enum class PixelLayout {
         Direct, // TrueColor 0x00RRGGBB in 32-bit pixels of our byte order: surfaces go out as they are

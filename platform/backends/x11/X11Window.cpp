@@ -47,7 +47,7 @@ WindowHandle X11Backend::handleOf(::Window xWindow) const
     return kNoWindow;
 }
 
-::Window X11Backend::nativeWindow(WindowHandle window) const
+X11WindowSystem::NativeWindow X11Backend::nativeWindow(WindowHandle window) const
 {
     const WindowState* state = findWindow(window);
     return state ? state->xWindow : 0;
