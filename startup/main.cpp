@@ -1,30 +1,42 @@
-// The process entry: hands the command line to the forms runtime, which opens the platform's
-// display only once the program needs a window, and runs the program's start-up procedure.
+// The process entry: hands the command line and the program's identity to the forms runtime,
+// which opens the platform's display only once the program needs a window, and runs the
+// program's start-up procedure.
 
 #include "assets/ProductInfo.h"
 #include "platform/backend/DisplayFailure.h"
 #include "platform/backend/PlatformBackend.h"
-#include "platform/core/ProgramName.h"
 #include "platform/forms/Runtime.h"
 #include "startup/modScreenSaver.h"
 
-#include <memory>
+#include <optional>
 #include <string>
+
+namespace {
+
+// The program as the system knows it: its messages, its windows' class, and the name under
+// which a running instance is found.
+ondessa::platform::ProgramIdentity programIdentity()
+{
+    const std::string name(ondessa::assets::kInternalName);
+    return { .name = name, .windowClassName = "Vantor1", .instanceName = "Ondessa." + name + ".Instance" };
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     ondessa::platform::prepareProcess();
-    ondessa::platform::setProgramName(ondessa::assets::kInternalName);
+    const ondessa::platform::ProgramIdentity identity = programIdentity();
     const std::string command = ondessa::platform::commandArguments(argc, argv);
 
-    std::unique_ptr<ondessa::platform::Backend> backend;
-    const auto openDisplay = [&backend]() -> ondessa::platform::Backend& {
+    std::optional<ondessa::platform::Platform> platform;
+    const auto openDisplay = [&platform, &identity]() -> ondessa::forms::RuntimePlatform {
         std::string error;
-        backend = ondessa::platform::createPlatformBackend(error);
-        if (!backend)
+        platform = ondessa::platform::createPlatform(identity, error);
+        if (!platform)
             throw ondessa::platform::DisplayFailure(error);
-        return *backend;
+        return { *platform->windowSystem, *platform->services };
     };
-    ondessa::forms::Runtime runtime(openDisplay, command);
+    ondessa::forms::Runtime runtime(openDisplay, identity, command);
     return runtime.run(&ondessa::modScreenSaver::Main);
 }

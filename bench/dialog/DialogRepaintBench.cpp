@@ -17,7 +17,7 @@ int main()
     using Clock = std::chrono::steady_clock;
 
     platform::HeadlessBackend backend;
-    forms::Runtime runtime(backend, "/C");
+    forms::Runtime runtime(backend, backend, { .name = "dialog_repaint_bench" }, "/C");
 
     const auto start = Clock::now();
     modScreenSaver::Main();

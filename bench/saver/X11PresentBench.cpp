@@ -5,7 +5,7 @@
 //
 //   x11_present_bench [--display]
 
-#include "platform/backends/x11/X11Backend.h"
+#include "platform/backends/x11/X11WindowSystem.h"
 #include "tests/e2e/XvfbServer.h"
 
 #include <algorithm>
@@ -21,7 +21,7 @@ namespace {
 
 using Microseconds = std::chrono::duration<double, std::micro>;
 
-void benchPresent(x11::X11Backend& backend, bool sharedMemory)
+void benchPresent(x11::X11WindowSystem& backend, bool sharedMemory)
 {
     if (!sharedMemory)
         backend.disableSharedMemory();
@@ -49,7 +49,7 @@ void benchPresent(x11::X11Backend& backend, bool sharedMemory)
     backend.destroyWindow(window);
 }
 
-void benchIdlePoll(x11::X11Backend& backend)
+void benchIdlePoll(x11::X11WindowSystem& backend)
 {
     while (backend.pollEvent()) { }
     constexpr int kCalls = 3000000;
@@ -61,7 +61,7 @@ void benchIdlePoll(x11::X11Backend& backend)
     std::printf("idle pollEvent()                                 %8.1f ns per call (%d events)\n", perCall, events);
 }
 
-void benchFrameClock(x11::X11Backend& backend)
+void benchFrameClock(x11::X11WindowSystem& backend)
 {
     constexpr int kFrames = 120;
     backend.waitForNextFrame();
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
         display = server->displayName();
     }
     for (const bool sharedMemory : { true, false }) {
-        auto opened = x11::X11Backend::open(display.empty() ? nullptr : display.c_str());
+        auto opened = x11::X11WindowSystem::open(display.empty() ? nullptr : display.c_str(), { .name = "x11_present_bench" });
         if (!opened) {
             std::fprintf(stderr, "%s\n", opened.error().message.c_str());
             return 1;

@@ -2,19 +2,30 @@
 // What the program's main() needs of the platform it was built for. Each native backend (X11,
 // Win32) defines these; the headless backend does not.
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/SystemServices.h"
+#include "platform/backend/WindowSystem.h"
+#include "platform/core/ProgramIdentity.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ondessa::platform {
+
+// A platform as opened: its window system and its system services. The services may use the
+// window system (the instance guard needs the display), so they are declared after it and
+// destroyed before it.
+struct Platform {
+    std::unique_ptr<WindowSystem> windowSystem;
+    std::unique_ptr<SystemServices> services;
+};
 
 // Puts the process in order before anything else runs (on Unix: standard descriptors that
 // were closed at start are held open on /dev/null).
 void prepareProcess();
 
-// On failure returns nullptr and puts a one-line, user-facing message in `error`.
-std::unique_ptr<Backend> createPlatformBackend(std::string& error);
+// On failure returns nothing and puts a one-line, user-facing message in `error`.
+std::optional<Platform> createPlatform(const ProgramIdentity& identity, std::string& error);
 
 // The command line's argument text without the program's own name, as the user typed it where
 // the system keeps the line whole (Windows), else the arguments joined by single spaces.

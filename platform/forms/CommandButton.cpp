@@ -96,7 +96,7 @@ void CommandButton::draw(graphics::Surface& target, const TwipScale&)
     }
 
     Runtime& runtime = Runtime::current();
-    platform::TextRenderer& text = runtime.backend().textRenderer();
+    platform::TextRenderer& text = runtime.services().textRenderer();
     const float dpi = runtime.dotsPerInch();
     const platform::TextExtent extent = text.measure(m_definition.font, m_definition.caption, dpi);
     const int shift = m_pressed ? 1 : 0;

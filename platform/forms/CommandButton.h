@@ -3,7 +3,7 @@
 // centred caption and a focus mark. A press and release inside it, or Space or Enter while it
 // has the focus, clicks it.
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/TextRenderer.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/VbTypes.h"
 

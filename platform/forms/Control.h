@@ -46,6 +46,8 @@ public:
 
     // Called when the form loads (decode pictures, measure text).
     virtual void load(const TwipScale&) { }
+    // Called once the form has unloaded: nothing may go on running on its behalf.
+    virtual void unloaded() { }
     // Draws the control over the form's content; only visible controls are drawn.
     virtual void draw(graphics::Surface&, const TwipScale&) { }
     virtual bool canTakeFocus() const { return false; }

@@ -20,7 +20,12 @@ DeviceContext::~DeviceContext() { liveContexts().erase(this); }
 
 bool DeviceContext::captureScreen(graphics::Rect area, graphics::Point at)
 {
-    return Runtime::current().backend().captureScreen(surface(), area, at);
+    return Runtime::current().windowSystem().captureScreen(surface(), area, at);
+}
+
+graphics::Rect DeviceContext::copyInto(DeviceContext& target, graphics::Rect area, graphics::Point at)
+{
+    return target.surface().copyFrom(surface(), area, at);
 }
 
 DeviceContext* DeviceContext::fromHandle(const void* handle)

@@ -22,6 +22,10 @@ public:
     // untouched) where the screen cannot be read. A context over a window's backing store
     // captures straight into it.
     virtual bool captureScreen(graphics::Rect area, graphics::Point at);
+    // Copies `area` of this context's pixels into `target` at `at`, each pixel keeping its place
+    // where the area sticks out; returns the rectangle of `target` written. The screen's context
+    // overrides it to capture straight into the target.
+    virtual graphics::Rect copyInto(DeviceContext& target, graphics::Rect area, graphics::Point at);
 
     // The live context behind a handle value, or nullptr.
     static DeviceContext* fromHandle(const void* handle);

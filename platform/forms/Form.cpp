@@ -65,7 +65,7 @@ void Form::Show(ShowMode mode)
         if (m_window == platform::kNoWindow)
             createWindow();
         m_visible = true;
-        Runtime::current().backend().showWindow(m_window);
+        Runtime::current().windowSystem().showWindow(m_window);
         if (!m_focus) {
             Control* first = nullptr;
             for (Control* c : m_controls)
@@ -90,7 +90,7 @@ void Form::Hide()
     if (!m_visible)
         return;
     m_visible = false;
-    Runtime::current().backend().hideWindow(m_window);
+    Runtime::current().windowSystem().hideWindow(m_window);
 }
 
 void Form::Unload()
@@ -100,13 +100,15 @@ void Form::Unload()
     Runtime& runtime = Runtime::current();
     if (m_window != platform::kNoWindow) {
         m_compositor.detach(); // the backing store goes before its window
-        runtime.backend().destroyWindow(m_window);
+        runtime.windowSystem().destroyWindow(m_window);
     }
     m_window = platform::kNoWindow;
     m_visible = false;
     m_loaded = false;
     m_context.reset();
     runtime.formUnloaded(*this);
+    for (Control* control : m_controls)
+        control->unloaded();
 }
 
 void Form::setWindowState(WindowState state)
@@ -117,7 +119,7 @@ void Form::setWindowState(WindowState state)
     m_compositor.resize(state == WindowState::Maximized ? Runtime::current().screenPixels()
                                                    : Size { m_scale.toPixelsX(m_definition.client.width), m_scale.toPixelsY(m_definition.client.height) });
     if (m_window != platform::kNoWindow)
-        Runtime::current().backend().setWindowBounds(m_window, windowBounds());
+        Runtime::current().windowSystem().setWindowBounds(m_window, windowBounds());
 }
 
 void Form::displayChanged()
@@ -219,7 +221,7 @@ void Form::createWindow()
     description.showInTaskbar = m_definition.showInTaskbar;
     if (!m_icon.isEmpty())
         description.icon = &m_icon.pixels();
-    m_window = Runtime::current().backend().createWindow(description);
+    m_window = Runtime::current().windowSystem().createWindow(description);
     m_compositor.attach(m_window);
 }
 

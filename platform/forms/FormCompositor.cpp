@@ -53,7 +53,7 @@ void FormCompositor::resize(Size size)
     m_size = size;
     if (m_store) {
         // A window of a new size gets a new store.
-        auto fresh = Runtime::current().backend().createBackingStore(m_window, size, backColor());
+        auto fresh = Runtime::current().windowSystem().createBackingStore(m_window, size, backColor());
         copyOver(fresh->pixels(), m_store->pixels());
         m_store = std::move(fresh);
     } else if (!m_unattached.isEmpty()) {
@@ -74,7 +74,7 @@ void FormCompositor::resize(Size size)
 void FormCompositor::attach(platform::WindowHandle window)
 {
     m_window = window;
-    m_store = Runtime::current().backend().createBackingStore(window, m_size, backColor());
+    m_store = Runtime::current().windowSystem().createBackingStore(window, m_size, backColor());
     if (!m_unattached.isEmpty()) {
         copyOver(m_store->pixels(), m_unattached);
         m_unattached = {};
@@ -132,7 +132,7 @@ bool FormCompositor::captureScreen(Rect area, graphics::Point at)
 {
     if (m_store && !hasSeparateImage())
         return m_store->captureScreen(area, at);
-    return Runtime::current().backend().captureScreen(drawingSurface(), area, at);
+    return Runtime::current().windowSystem().captureScreen(drawingSurface(), area, at);
 }
 
 void FormCompositor::exposed(Rect area)

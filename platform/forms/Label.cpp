@@ -23,7 +23,7 @@ void Label::draw(graphics::Surface& target, const TwipScale&)
     if (m_definition.backStyle == BackStyle::Opaque)
         target.fillRect(bounds, graphics::pixelFromOleColor(m_definition.backColor));
     Runtime& runtime = Runtime::current();
-    runtime.backend().textRenderer().draw(target, bounds, { bounds.x, bounds.y }, m_definition.font, m_definition.caption,
+    runtime.services().textRenderer().draw(target, bounds, { bounds.x, bounds.y }, m_definition.font, m_definition.caption,
         graphics::pixelFromOleColor(m_definition.foreColor), runtime.dotsPerInch());
 }
 

@@ -2,7 +2,7 @@
 // The Label control: one line of left-aligned text clipped to the label's stored size, over a
 // band of its back colour or, when transparent, over whatever the form shows beneath.
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/TextRenderer.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/VbTypes.h"
 

@@ -1,6 +1,5 @@
 #include "platform/forms/MessageBox.h"
 
-#include "platform/core/ProgramName.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/Runtime.h"
@@ -26,7 +25,7 @@ Layout layOut(const std::string& prompt)
 {
     Runtime& runtime = Runtime::current();
     const TwipScale& scale = runtime.scale();
-    const platform::TextExtent text = runtime.backend().textRenderer().measure(platform::FontDescription {}, prompt, runtime.dotsPerInch());
+    const platform::TextExtent text = runtime.services().textRenderer().measure(platform::FontDescription {}, prompt, runtime.dotsPerInch());
     const int width = std::max(text.width, kButtonWidth) + 2 * kMargin;
     const int buttonTop = kMargin + text.height() + 18;
     const int height = buttonTop + kButtonHeight + 14;
@@ -69,9 +68,9 @@ platform::WindowHandle ownerWindow(const Runtime& runtime)
 
 int MsgBox(const std::string& prompt, int, const std::string& title)
 {
-    const std::string caption = title.empty() ? platform::programName() : title;
     Runtime& runtime = Runtime::current();
-    if (const std::optional<int> answer = runtime.backend().showMessageBox(ownerWindow(runtime), prompt, caption))
+    const std::string caption = title.empty() ? runtime.identity().name : title;
+    if (const std::optional<int> answer = runtime.windowSystem().showMessageBox(ownerWindow(runtime), prompt, caption))
         return *answer;
     MessageBoxForm box(prompt, caption, layOut(prompt));
     runtime.beginModal(box);

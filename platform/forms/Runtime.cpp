@@ -1,7 +1,6 @@
 #include "platform/forms/Runtime.h"
 
 #include "platform/backend/DisplayFailure.h"
-#include "platform/core/ProgramName.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Timer.h"
 
@@ -15,46 +14,58 @@ namespace {
 Runtime* g_current = nullptr;
 }
 
-Runtime::Runtime(platform::Backend& backend, std::string commandLine)
-    : m_backend(&backend)
+Runtime::Runtime(platform::WindowSystem& windowSystem, platform::SystemServices& services,
+    platform::ProgramIdentity identity, std::string commandLine)
+    : m_windowSystem(&windowSystem)
+    , m_services(&services)
+    , m_identity(std::move(identity))
     , m_commandLine(std::move(commandLine))
     , m_outer(g_current)
 {
     g_current = this;
-    claimInstance();
+    m_previousInstance = m_services->claimInstance();
 }
 
-Runtime::Runtime(std::function<platform::Backend&()> open, std::string commandLine)
-    : m_openBackend(std::move(open))
+Runtime::Runtime(std::function<RuntimePlatform()> open, platform::ProgramIdentity identity, std::string commandLine)
+    : m_open(std::move(open))
+    , m_identity(std::move(identity))
     , m_commandLine(std::move(commandLine))
     , m_outer(g_current)
 {
     g_current = this;
 }
 
-platform::Backend& Runtime::backend() const
+void Runtime::open() const
 {
-    if (!m_backend) {
-        m_backend = &m_openBackend();
-        claimInstance();
-    }
-    return *m_backend;
+    if (m_windowSystem)
+        return;
+    const RuntimePlatform opened = m_open();
+    m_windowSystem = &opened.windowSystem;
+    m_services = &opened.services;
+    m_previousInstance = m_services->claimInstance();
 }
 
-void Runtime::claimInstance() const
+platform::WindowSystem& Runtime::windowSystem() const
 {
-    m_previousInstance = m_backend->claimInstance();
+    open();
+    return *m_windowSystem;
+}
+
+platform::SystemServices& Runtime::services() const
+{
+    open();
+    return *m_services;
 }
 
 bool Runtime::previousInstance() const
 {
-    backend();
+    open();
     return m_previousInstance;
 }
 
 TwipScale Runtime::scale() const
 {
-    const platform::ScreenMetrics metrics = backend().screenMetrics();
+    const platform::ScreenMetrics metrics = windowSystem().screenMetrics();
     return TwipScale::fromDotsPerInch(metrics.dotsPerInchX, metrics.dotsPerInchY);
 }
 
@@ -62,13 +73,14 @@ Runtime::~Runtime()
 {
     // Default instances unload (and close their windows) while the runtime still exists.
     m_defaultInstances.clear();
+    m_layerStates.clear();
     g_current = m_outer;
 }
 
 Runtime& Runtime::current()
 {
     if (!g_current) {
-        std::fprintf(stderr, "%s: the forms runtime is not running\n", platform::programName().c_str());
+        std::fprintf(stderr, "the forms runtime is not running\n");
         std::abort();
     }
     return *g_current;
@@ -81,7 +93,7 @@ bool Runtime::exists()
 
 void Runtime::doEvents()
 {
-    while (auto event = backend().pollEvent())
+    while (auto event = windowSystem().pollEvent())
         dispatch(*event);
     serveTimers();
 
@@ -96,12 +108,12 @@ void Runtime::doEvents()
             presented |= form->present();
     }
     if (presented)
-        backend().waitForNextFrame();
+        windowSystem().waitForNextFrame();
 }
 
 void Runtime::waitForEvents()
 {
-    backend().waitForEvents(nextTimerDue());
+    windowSystem().waitForEvents(nextTimerDue());
 }
 
 platform::TimePoint Runtime::nextTimerDue() const
@@ -150,13 +162,13 @@ int Runtime::run(void (*entry)())
 void Runtime::reportError(const RuntimeError& error)
 {
     const std::string message = "Run-time error '" + std::to_string(error.number) + "': " + error.description;
-    std::fprintf(stderr, "%s: %s\n", platform::programName().c_str(), message.c_str());
+    std::fprintf(stderr, "%s: %s\n", m_identity.name.c_str(), message.c_str());
     // The program's own windows go first: a full-screen saver would cover the message.
     while (!m_loadedForms.empty())
         m_loadedForms.back()->Unload();
-    backend().setCursorVisible(true);
+    windowSystem().setCursorVisible(true);
     try {
-        MsgBox(message, vbOKOnly, platform::programName());
+        MsgBox(message, vbOKOnly, m_identity.name);
     } catch (const ProgramEnd&) {
     } catch (const RuntimeError&) {
     } catch (const std::bad_alloc&) {
@@ -206,7 +218,7 @@ void Runtime::serveTimers()
 {
     if (m_timers.empty())
         return;
-    const platform::TimePoint now = backend().now();
+    const platform::TimePoint now = windowSystem().now();
     if (now < m_nextTimerDue)
         return;
     // A handler may start or stop timers; a timer moved by that waits for the next pass.
@@ -223,9 +235,6 @@ void Runtime::formLoaded(Form& form)
 void Runtime::formUnloaded(Form& form)
 {
     std::erase(m_loadedForms, &form);
-    for (Control* control : form.controls())
-        if (auto* timer = dynamic_cast<Timer*>(control))
-            timer->refresh();
 }
 
 void Runtime::timerStarted(Timer& timer)

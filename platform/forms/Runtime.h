@@ -3,7 +3,9 @@
 // instances of the program's windows, serves events, timers and repaints in DoEvents and the
 // event loop, and ends the program. Program code reaches it through the facade in Vb.h.
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/SystemServices.h"
+#include "platform/backend/WindowSystem.h"
+#include "platform/core/ProgramIdentity.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Units.h"
 
@@ -18,14 +20,21 @@ namespace ondessa::forms {
 
 class Timer;
 
+// The platform as the runtime uses it: both halves kept alive by whoever opened them.
+struct RuntimePlatform {
+    platform::WindowSystem& windowSystem;
+    platform::SystemServices& services;
+};
+
 class Runtime {
 public:
     // `commandLine` is the argument text without the program's name.
-    Runtime(platform::Backend& backend, std::string commandLine);
+    Runtime(platform::WindowSystem& windowSystem, platform::SystemServices& services, platform::ProgramIdentity identity,
+        std::string commandLine);
     // Opens the display only when the program first needs it, so a command line that opens no
-    // window runs without one. `open` returns a backend the caller keeps alive, or throws
+    // window runs without one. `open` returns a platform the caller keeps alive, or throws
     // platform::DisplayFailure.
-    Runtime(std::function<platform::Backend&()> open, std::string commandLine);
+    Runtime(std::function<RuntimePlatform()> open, platform::ProgramIdentity identity, std::string commandLine);
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -33,14 +42,16 @@ public:
     static Runtime& current();
     static bool exists();
 
-    platform::Backend& backend() const;
+    platform::WindowSystem& windowSystem() const;
+    platform::SystemServices& services() const;
+    const platform::ProgramIdentity& identity() const { return m_identity; }
     // The screen as it is now: its size and resolution may change while the program runs.
     TwipScale scale() const;
-    graphics::Size screenPixels() const { return backend().screenMetrics().pixels; }
-    float dotsPerInch() const { return backend().screenMetrics().dotsPerInchY; }
+    graphics::Size screenPixels() const { return windowSystem().screenMetrics().pixels; }
+    float dotsPerInch() const { return windowSystem().screenMetrics().dotsPerInchY; }
     const std::string& commandLine() const { return m_commandLine; }
     bool previousInstance() const;
-    platform::TimePoint now() const { return backend().now(); }
+    platform::TimePoint now() const { return windowSystem().now(); }
 
     // One pass: handles every pending event, raises due timers and pending paints, and puts
     // changed windows on the screen. After presenting it waits for the display's next refresh,
@@ -80,16 +91,30 @@ public:
     // The system's cursor display count: the cursor shows while it is 0 or more.
     int& cursorDisplayCount() { return m_cursorDisplayCount; }
 
+    // State a layer above the runtime keeps for the life of the program (the system calls'
+    // open registry keys and device contexts), created on first use and gone with the runtime,
+    // so each test's runtime starts with none.
+    template<typename State>
+    State& layerState()
+    {
+        auto& slot = m_layerStates[std::type_index(typeid(State))];
+        if (!slot)
+            slot = std::make_shared<State>();
+        return *static_cast<State*>(slot.get());
+    }
+
 private:
     void reportError(const RuntimeError& error);
     void dispatch(const platform::Event& event);
     void serveTimers();
     platform::TimePoint nextTimerDue() const;
 
-    void claimInstance() const;
+    void open() const;
 
-    mutable platform::Backend* m_backend = nullptr;
-    std::function<platform::Backend&()> m_openBackend;
+    mutable platform::WindowSystem* m_windowSystem = nullptr;
+    mutable platform::SystemServices* m_services = nullptr;
+    std::function<RuntimePlatform()> m_open;
+    platform::ProgramIdentity m_identity;
     std::string m_commandLine;
     mutable bool m_previousInstance = false;
     std::vector<Form*> m_loadedForms;
@@ -97,6 +122,7 @@ private:
     platform::TimePoint m_nextTimerDue = platform::TimePoint::max();
     std::vector<Form*> m_modal;
     std::unordered_map<std::type_index, std::unique_ptr<Form>> m_defaultInstances;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_layerStates;
     int m_cursorDisplayCount = 0;
     Runtime* m_outer = nullptr;
 };

@@ -3,7 +3,7 @@
 // from the moment its form is loaded. Ticks are served only inside the event loop or DoEvents;
 // a tick that comes due while its own handler runs is not raised again inside it.
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/WindowSystem.h"
 #include "platform/forms/Control.h"
 
 #include <functional>
@@ -26,6 +26,7 @@ public:
     void setEnabled(bool enabled);
 
     void load(const TwipScale&) override;
+    void unloaded() override { refresh(); }
     // Raises the event when it is due at `now`; the runtime calls this on every pass.
     void serve(platform::TimePoint now);
     platform::TimePoint due() const { return m_due; }

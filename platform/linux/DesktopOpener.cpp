@@ -1,7 +1,5 @@
 #include "platform/linux/DesktopOpener.h"
 
-#include "platform/core/ProgramName.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -120,7 +118,7 @@ int DesktopOpener::open(std::string_view verb, std::string_view file, std::strin
     if (failure == ENOENT) {
         // The caller ignores the result, as the shell's callers do; the user still learns why
         // nothing opened.
-        std::fprintf(stderr, "%s: cannot open %s: %s is not installed\n", programName().c_str(), argument.c_str(),
+        std::fprintf(stderr, "%s: cannot open %s: %s is not installed\n", m_programName.c_str(), argument.c_str(),
             program.c_str());
         return kFileNotFound;
     }

@@ -8,6 +8,7 @@
 // process: no zombie outlives it, no SIGCHLD disposition is touched, no other child's status
 // is taken, and no fork() of a possibly multi-threaded process is needed.
 
+#include <string>
 #include <string_view>
 
 namespace ondessa::platform::linuxos {
@@ -20,10 +21,16 @@ public:
     static constexpr int kOutOfMemory = 8; // any other failure to start the opener
     static constexpr int kNoAssociation = 31; // a verb other than "open"
 
+    // `programName` starts the line on stderr that says there is no xdg-open.
+    explicit DesktopOpener(std::string programName) : m_programName(std::move(programName)) { }
+
     // `parameters` and `showCommand` are accepted and ignored: xdg-open takes neither. When
     // there is no xdg-open, one line on stderr says so.
     int open(std::string_view verb, std::string_view file, std::string_view parameters, std::string_view directory,
         int showCommand);
+
+private:
+    std::string m_programName;
 };
 
 } // namespace ondessa::platform::linuxos

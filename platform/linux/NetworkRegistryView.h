@@ -6,7 +6,7 @@
 // key and value is absent. Names compare case-insensitively, as on Windows. The routing tables
 // are read on every query, since the connection can change while the program runs.
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/RegistryView.h"
 
 #include <optional>
 #include <string>

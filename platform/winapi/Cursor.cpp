@@ -14,7 +14,7 @@ int ShowCursor(BOOL show)
     count += show ? 1 : -1;
     const bool visible = count >= 0;
     if (visible != wasVisible)
-        runtime.backend().setCursorVisible(visible);
+        runtime.windowSystem().setCursorVisible(visible);
     return count;
 }
 

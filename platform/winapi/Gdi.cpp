@@ -20,9 +20,9 @@ public:
     graphics::Surface& surface() override { return m_none; }
     void changed(graphics::Rect) override { }
 
-    // Copies `from` of the screen into `target` at `to`; where the screen cannot be read (no
-    // capture rights, a compositor that forbids it) the area reads as black.
-    static graphics::Rect copyInto(forms::DeviceContext& target, graphics::Rect from, graphics::Point to)
+    // Where the screen cannot be read (no capture rights, a compositor that forbids it) the
+    // area reads as black.
+    graphics::Rect copyInto(forms::DeviceContext& target, graphics::Rect from, graphics::Point to) override
     {
         const graphics::Size screen = forms::Runtime::current().screenPixels();
         graphics::Point placed = to;
@@ -39,10 +39,14 @@ private:
     graphics::Surface m_none;
 };
 
+// The desktop's contexts the program has asked for and not released yet.
+struct ScreenContexts {
+    std::vector<std::unique_ptr<ScreenContext>> live;
+};
+
 std::vector<std::unique_ptr<ScreenContext>>& screenContexts()
 {
-    static std::vector<std::unique_ptr<ScreenContext>> contexts;
-    return contexts;
+    return forms::Runtime::current().layerState<ScreenContexts>().live;
 }
 
 } // namespace
@@ -78,10 +82,7 @@ BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sou
     if (!to || !from || rop != SRCCOPY || width < 0 || height < 0)
         return 0;
     const graphics::Rect area { sourceX, sourceY, width, height };
-    const graphics::Rect touched = dynamic_cast<ScreenContext*>(from)
-        ? ScreenContext::copyInto(*to, area, { x, y })
-        : to->surface().copyFrom(from->surface(), area, { x, y });
-    to->changed(touched);
+    to->changed(from->copyInto(*to, area, { x, y }));
     return 1;
 }
 

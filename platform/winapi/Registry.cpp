@@ -19,11 +19,16 @@ struct OpenKey {
     std::string path;
 };
 
-// Handles of opened keys start well away from the predefined roots.
-std::map<HKEY, OpenKey>& openKeys()
+// The keys the program has opened and not closed yet. Their handles start well away from the
+// predefined roots.
+struct OpenKeys {
+    std::map<HKEY, OpenKey> byHandle;
+    HKEY nextHandle = 0x1000;
+};
+
+OpenKeys& openKeys()
 {
-    static std::map<HKEY, OpenKey> keys;
-    return keys;
+    return forms::Runtime::current().layerState<OpenKeys>();
 }
 
 std::optional<platform::RegistryRoot> predefinedRoot(HKEY key)
@@ -39,8 +44,9 @@ std::optional<OpenKey> resolve(HKEY key)
 {
     if (auto root = predefinedRoot(key))
         return OpenKey { *root, {} };
-    const auto it = openKeys().find(key);
-    if (it == openKeys().end())
+    const auto& keys = openKeys().byHandle;
+    const auto it = keys.find(key);
+    if (it == keys.end())
         return std::nullopt;
     return it->second;
 }
@@ -60,12 +66,12 @@ LONG RegOpenKeyA(HKEY root, LPCSTR subKey, HKEY* result)
             path += '\\';
         path += subKey;
     }
-    const platform::RegistryView& registry = forms::Runtime::current().backend().registry();
+    const platform::RegistryView& registry = forms::Runtime::current().services().registry();
     if (!path.empty() && !registry.keyExists(parent->root, path))
         return ERROR_FILE_NOT_FOUND;
-    static HKEY nextHandle = 0x1000;
-    const HKEY handle = nextHandle++;
-    openKeys().emplace(handle, OpenKey { parent->root, std::move(path) });
+    OpenKeys& keys = openKeys();
+    const HKEY handle = keys.nextHandle++;
+    keys.byHandle.emplace(handle, OpenKey { parent->root, std::move(path) });
     *result = handle;
     return ERROR_SUCCESS;
 }
@@ -79,7 +85,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
     const auto open = resolve(key);
     if (!open)
         return ERROR_INVALID_HANDLE;
-    const platform::RegistryView& registry = forms::Runtime::current().backend().registry();
+    const platform::RegistryView& registry = forms::Runtime::current().services().registry();
     const auto value = registry.value(open->root, open->path, valueName ? valueName : "");
     if (!value)
         return ERROR_FILE_NOT_FOUND;
@@ -101,12 +107,12 @@ LONG RegCloseKey(HKEY key)
 {
     if (predefinedRoot(key))
         return ERROR_SUCCESS;
-    return openKeys().erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return openKeys().byHandle.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 int openRegistryKeyCount()
 {
-    return int(openKeys().size());
+    return int(openKeys().byHandle.size());
 }
 
 } // namespace ondessa::winapi

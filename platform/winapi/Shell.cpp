@@ -11,7 +11,7 @@ HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
     if (!file)
         return 2; // nothing to open
     // A missing verb means the default action, which is opening.
-    return forms::Runtime::current().backend().openDocument(owner, verb ? verb : "open", file, parameters ? parameters : "",
+    return forms::Runtime::current().services().openDocument(owner, verb ? verb : "open", file, parameters ? parameters : "",
         directory ? directory : "", showCommand);
 }
 

@@ -3,14 +3,15 @@
 // GoogleTest before Xlib: Xlib's macros (None, Bool, ...) would break its templates.
 #include <gtest/gtest.h>
 
-#include "platform/backends/x11/X11Backend.h"
-#include "platform/backends/x11/X11BackingStore.h"
+#include "platform/backends/x11/X11WindowSystem.h"
 #include "platform/backends/x11/X11KeyMap.h"
-#include "platform/core/ProgramName.h"
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
 #include "tests/e2e/program/TestDesktop.h"
+#include "tests/support/TestIdentity.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <csignal>
@@ -23,7 +24,7 @@ using namespace ondessa;
 using namespace ondessa::platform;
 using ondessa::e2e::XTestDriver;
 using ondessa::e2e::XvfbServer;
-using x11::X11Backend;
+using x11::X11WindowSystem;
 
 constexpr std::chrono::milliseconds kPatience(5000);
 
@@ -31,7 +32,6 @@ class X11BackendTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setProgramName("vantor1");
         auto started = XvfbServer::start({ 1024, 768, 24 });
         ASSERT_TRUE(started) << started.error().message;
         s_server = new XvfbServer(std::move(started).value());
@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(s_server, nullptr);
-        auto opened = X11Backend::open(display().c_str());
+        auto opened = X11WindowSystem::open(display().c_str(), testing_support::testIdentity());
         ASSERT_TRUE(opened) << opened.error().message;
         m_backend = std::move(opened).value();
         auto connected = XTestDriver::connect(display());
@@ -54,7 +54,7 @@ protected:
     }
 
     static const std::string& display() { return s_server->displayName(); }
-    X11Backend& backend() { return *m_backend; }
+    X11WindowSystem& backend() { return *m_backend; }
     XTestDriver& driver() { return *m_driver; }
 
     WindowHandle showFullScreen(graphics::Pixel colour)
@@ -86,7 +86,7 @@ protected:
     }
 
     static XvfbServer* s_server;
-    std::unique_ptr<X11Backend> m_backend;
+    std::unique_ptr<X11WindowSystem> m_backend;
     std::unique_ptr<WindowBackingStore> m_store; // the full-screen window's; goes before the backend
     std::optional<XTestDriver> m_driver;
     std::vector<Event> m_seen;
@@ -102,7 +102,7 @@ TEST_F(X11BackendTest, MetricsAreTheScreenAndDotsPerInchFollowXftDpi)
     EXPECT_EQ(metrics.dotsPerInchY, 96.0f);
 
     driver().setResources("Xft.antialias: 1\nXft.dpi: 120\n");
-    auto reopened = X11Backend::open(display().c_str());
+    auto reopened = X11WindowSystem::open(display().c_str(), testing_support::testIdentity());
     driver().setResources("");
     ASSERT_TRUE(reopened);
     metrics = reopened.value()->screenMetrics();
@@ -110,11 +110,41 @@ TEST_F(X11BackendTest, MetricsAreTheScreenAndDotsPerInchFollowXftDpi)
     EXPECT_EQ(metrics.dotsPerInchY, 120.0f);
 }
 
+// The identity the backend was opened with names its windows' class and its instance guard's
+// selections, and the guard counts instances per display until their connections close.
+TEST_F(X11BackendTest, TheIdentityNamesTheWindowClassAndTheInstanceSelections)
+{
+    const WindowHandle window = backend().createWindow({ WindowKind::Dialog, { 0, 0, 100, 100 }, "Named" });
+    backend().synchronize();
+    Display* observer = XOpenDisplay(display().c_str());
+    ASSERT_NE(observer, nullptr);
+    XClassHint hint {};
+    ASSERT_TRUE(XGetClassHint(observer, backend().nativeWindow(window), &hint));
+    EXPECT_STREQ(hint.res_name, "someprogram");
+    EXPECT_STREQ(hint.res_class, "SomeClass");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+
+    EXPECT_FALSE(backend().instanceGuard().claim()) << "nobody else runs";
+    const Atom firstSlot = XInternAtom(observer, "_SOME_TEST_INSTANCE_0", False);
+    EXPECT_NE(XGetSelectionOwner(observer, firstSlot), 0u) << "the identity's instance name, upper case, '_' for the rest";
+    {
+        auto second = X11WindowSystem::open(display().c_str(), testing_support::testIdentity());
+        ASSERT_TRUE(second);
+        EXPECT_TRUE(second.value()->instanceGuard().claim()) << "the first one runs";
+    }
+    m_backend.reset();
+    auto third = X11WindowSystem::open(display().c_str(), testing_support::testIdentity());
+    ASSERT_TRUE(third);
+    EXPECT_FALSE(third.value()->instanceGuard().claim()) << "both earlier ones closed their connections";
+    XCloseDisplay(observer);
+}
+
 TEST_F(X11BackendTest, AMissingDisplayIsAClearError)
 {
-    auto opened = X11Backend::open(":987");
+    auto opened = X11WindowSystem::open(":987", testing_support::testIdentity());
     ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error().message, "vantor1: cannot open display ':987'");
+    EXPECT_EQ(opened.error().message, "someprogram: cannot open display ':987'");
 }
 
 // Both ways pixels reach the server: shared memory, and XPutImage as for a remote display.
@@ -128,7 +158,7 @@ TEST_P(X11PresentTest, PresentsOnlyTheDirtyRectangles)
         ASSERT_TRUE(backend().usesSharedMemory());
     showFullScreen(0xFF123456u);
     // Pixels in the server's layout live in the store's own segment: a flush copies nothing.
-    EXPECT_EQ(static_cast<x11::X11BackingStore&>(store()).isShared(), GetParam());
+    EXPECT_EQ(backend().isShared(store()), GetParam());
     EXPECT_EQ(driver().pixel(0, 0).value(), 0x123456u);
     EXPECT_EQ(driver().pixel(1023, 767).value(), 0x123456u);
 
@@ -376,7 +406,7 @@ protected:
         auto screen = m_desktop->capture();
         ASSERT_TRUE(screen) << screen.error().message;
         m_screen = std::move(screen).value();
-        auto opened = X11Backend::open(m_server->displayName().c_str());
+        auto opened = X11WindowSystem::open(m_server->displayName().c_str(), testing_support::testIdentity());
         ASSERT_TRUE(opened) << opened.error().message;
         m_backend = std::move(opened).value();
         if (!GetParam().sharedMemory)
@@ -406,7 +436,7 @@ protected:
     std::optional<XvfbServer> m_server;
     std::optional<e2e::TestDesktop> m_desktop;
     e2e::ScreenImage m_screen;
-    std::unique_ptr<X11Backend> m_backend;
+    std::unique_ptr<X11WindowSystem> m_backend;
 };
 
 TEST_P(X11CaptureTest, TheWholeScreenLandsInTheWindowsOwnStore)
@@ -478,21 +508,20 @@ TEST_F(X11BackendTest, FrameClockWaitsWithoutLosingEvents)
 
 TEST(X11BackendConnectionTest, LosingTheDisplayEndsTheProgramWithOneLine)
 {
-    setProgramName("vantor1");
     auto server = XvfbServer::start();
     ASSERT_TRUE(server) << server.error().message;
     const pid_t serverProcess = server.value().processId();
     const std::string name = server.value().displayName();
     EXPECT_EXIT(
         {
-            auto opened = X11Backend::open(name.c_str());
+            auto opened = X11WindowSystem::open(name.c_str(), testing_support::testIdentity());
             if (!opened)
                 _exit(3);
             kill(serverProcess, SIGKILL);
             opened.value()->waitForEvents(opened.value()->now() + std::chrono::seconds(10));
             _exit(0);
         },
-        ::testing::ExitedWithCode(1), "vantor1: lost the connection to the display");
+        ::testing::ExitedWithCode(1), "someprogram: lost the connection to the display");
 }
 
 TEST(X11KeyMapTest, KeySymsBecomeVirtualKeys)

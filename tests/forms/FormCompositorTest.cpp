@@ -6,6 +6,7 @@
 #include "platform/forms/Label.h"
 #include "platform/forms/Runtime.h"
 #include "platform/winapi/WinApi.h"
+#include "tests/support/TestIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ protected:
     graphics::Surface& drawingTarget(Form& form) { return DeviceContext::fromHandle(form.hdc())->surface(); }
 
     platform::HeadlessBackend backend { patternedScreen() };
-    Runtime runtime { backend, "" };
+    Runtime runtime { backend, backend, testing_support::testIdentity(), "" };
     // 100 x 80 pixels at 96 dots per inch, white.
     FormDefinition definition { .borderStyle = BorderStyle::None, .client = { 0, 0, 1500, 1200 }, .backColor = 0x00FFFFFF, .autoRedraw = true };
 };

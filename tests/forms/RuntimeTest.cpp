@@ -2,11 +2,11 @@
 
 #include "platform/backend/DisplayFailure.h"
 #include "platform/backends/headless/HeadlessBackend.h"
-#include "platform/core/ProgramName.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/Timer.h"
 #include "platform/forms/Vb.h"
+#include "tests/support/TestIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 class RuntimeTest : public testing::Test {
 protected:
     platform::HeadlessBackend backend;
-    Runtime runtime { backend, "" };
+    Runtime runtime { backend, backend, testing_support::testIdentity(), "" };
 };
 
 // A run-time error, or memory running out, closes the program's windows, shows the message and
@@ -32,7 +32,7 @@ public:
     static void showThenHideTheCursor()
     {
         window().Show();
-        Runtime::current().backend().setCursorVisible(false);
+        Runtime::current().windowSystem().setCursorVisible(false);
     }
 };
 
@@ -43,7 +43,6 @@ TEST_P(RuntimeErrorTest, AnUnhandledErrorIsShownThenTheProgramEndsWithStatusOne)
         title = display.window(display.lastWindow())->description.title;
         display.queueEvent(platform::KeyEvent { display.lastWindow(), platform::kKeyReturn, true, 0 });
     });
-    platform::setProgramName("someprogram");
     const int status = runtime.run(GetParam());
     EXPECT_EQ(status, 1);
     EXPECT_EQ(title, "someprogram") << "the box is titled with the program's name";
@@ -69,12 +68,18 @@ TEST(RuntimeDisplayTest, TheDisplayOpensOnlyWhenNeededAndItsFailureEndsWithStatu
     int opened = 0;
     platform::HeadlessBackend backend;
     {
-        Runtime runtime([&]() -> platform::Backend& { ++opened; return backend; }, "/p");
+        Runtime runtime(
+            [&]() -> RuntimePlatform {
+                ++opened;
+                return { backend, backend };
+            },
+            testing_support::testIdentity(), "/p");
         EXPECT_EQ(runtime.run([] { }), 0);
     }
     EXPECT_EQ(opened, 0) << "a program that opens no window opened the display";
 
-    Runtime failing([]() -> platform::Backend& { throw platform::DisplayFailure("no display here"); }, "/s");
+    Runtime failing([]() -> RuntimePlatform { throw platform::DisplayFailure("no display here"); },
+        testing_support::testIdentity(), "/s");
     testing::internal::CaptureStderr();
     const int status = failing.run([] { (void)Runtime::current().previousInstance(); });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "no display here\n");
@@ -112,7 +117,7 @@ private:
         ++ticks;
         if (ticks == 1) {
             // A handler that yields while its next tick is already due is not entered again.
-            static_cast<platform::HeadlessBackend&>(Runtime::current().backend()).advanceClock(std::chrono::seconds(5));
+            static_cast<platform::HeadlessBackend&>(Runtime::current().windowSystem()).advanceClock(std::chrono::seconds(5));
             DoEvents();
             nested = ticks > 1;
         }
@@ -137,6 +142,25 @@ TEST_F(RuntimeTest, ATimerTicksEveryIntervalAndNeverInsideItsOwnHandler)
     EXPECT_EQ(form.ticks, 2) << "the tick that came due meanwhile follows, once";
     runtime.doEvents();
     EXPECT_EQ(form.ticks, 2);
+}
+
+TEST_F(RuntimeTest, ATimerStopsWhenItsFormUnloadsAndCountsAfreshWhenItLoadsAgain)
+{
+    TickingForm form;
+    form.Load();
+    backend.advanceClock(std::chrono::milliseconds(600));
+    form.Unload();
+    backend.advanceClock(std::chrono::seconds(5));
+    runtime.doEvents();
+    EXPECT_EQ(form.ticks, 0) << "an unloaded form's timer ticked";
+
+    form.Load();
+    backend.advanceClock(std::chrono::milliseconds(999));
+    runtime.doEvents();
+    EXPECT_EQ(form.ticks, 0) << "the interval counts from the new load";
+    backend.advanceClock(std::chrono::milliseconds(1));
+    runtime.doEvents();
+    EXPECT_EQ(form.ticks, 1);
 }
 
 TEST_F(RuntimeTest, AWaitWithNothingToComeFailsInsteadOfHanging)

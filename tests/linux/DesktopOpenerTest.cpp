@@ -1,5 +1,4 @@
 #include "platform/linux/DesktopOpener.h"
-#include "platform/core/ProgramName.h"
 #include "tests/linux/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +99,7 @@ protected:
 
     TemporaryDirectory m_directory;
     std::string m_savedPath;
-    DesktopOpener m_opener;
+    DesktopOpener m_opener { "someprogram" };
 };
 
 TEST_F(DesktopOpenerTest, PassesTheAddressAsTheOnlyArgumentAndLeavesNoZombie)
@@ -160,7 +159,6 @@ TEST_F(DesktopOpenerTest, RefusesWhatItCannotOpen)
 
 TEST_F(DesktopOpenerTest, NoOpenerOnPathIsFileNotFoundAndSaidOnStderr)
 {
-    ondessa::platform::setProgramName("someprogram");
     const fs::path empty = m_directory.path() / "work";
     for (const std::string& path : { std::string(), empty.string() }) {
         setPath(path.c_str());

@@ -6,6 +6,7 @@
 #include "platform/forms/Runtime.h"
 #include "platform/winapi/WinApi.h"
 #include "tests/support/TestCaseName.h"
+#include "tests/support/TestIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST_P(DesktopCapture, EachScreenPixelLandsWhereItWouldHaveGone)
     const CaptureCase& c = GetParam();
     const graphics::Surface desktop = patternedDesktop();
     platform::HeadlessBackend backend({ .screen = { 10, 10 }, .desktop = desktop });
-    forms::Runtime runtime(backend, "");
+    forms::Runtime runtime(backend, backend, testing_support::testIdentity(), "");
     SurfaceContext target;
     const winapi::HDC screen = winapi::GetDC(winapi::GetDesktopWindow());
 

@@ -5,6 +5,7 @@
 #include "platform/forms/Vb.h"
 #include "saver/frmSaver.h"
 #include "startup/modScreenSaver.h"
+#include "tests/support/TestIdentity.h"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +19,7 @@ public:
 
     explicit ProgramHarness(std::string command = "/S", platform::HeadlessOptions options = {})
         : backend(std::move(options))
-        , runtime(backend, std::move(command))
+        , runtime(backend, backend, testing_support::testIdentity(), std::move(command))
     {
     }
 

@@ -3,13 +3,14 @@
 // mutex across processes, the messages the program hears of, and the command line.
 
 #include "config/modInternetConnection.h"
-#include "platform/backends/win32/Win32Backend.h"
-#include "platform/backends/win32/Win32BackingStore.h"
+#include "platform/backend/PlatformBackend.h"
 #include "platform/backends/win32/Win32CommandLine.h"
 #include "platform/backends/win32/Win32InstanceMutex.h"
+#include "platform/backends/win32/Win32WindowSystem.h"
 #include "platform/forms/Runtime.h"
 #include "platform/forms/Units.h"
 #include "tests/support/TestCaseName.h"
+#include "tests/support/TestIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,14 +32,14 @@ class Win32BackendTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        auto opened = Win32Backend::open();
-        ASSERT_TRUE(opened) << opened.error().message;
-        s_backend = std::move(opened).value().release();
+        std::string error;
+        s_platform = new std::optional<Platform>(createPlatform(testing_support::testIdentity(), error));
+        ASSERT_TRUE(*s_platform) << error;
     }
     static void TearDownTestSuite()
     {
-        delete s_backend;
-        s_backend = nullptr;
+        delete s_platform;
+        s_platform = nullptr;
     }
     void TearDown() override
     {
@@ -46,7 +48,9 @@ protected:
         while (backend().pollEvent()) { }
     }
 
-    static Win32Backend& backend() { return *s_backend; }
+    static Win32WindowSystem& backend() { return static_cast<Win32WindowSystem&>(*(*s_platform)->windowSystem); }
+    static SystemServices& services() { return *(*s_platform)->services; }
+    static HWND hwndOf(WindowHandle window) { return reinterpret_cast<HWND>(backend().nativeWindow(window)); }
 
     WindowHandle show(WindowKind kind, Rect bounds)
     {
@@ -66,11 +70,11 @@ protected:
         }
     }
 
-    static Win32Backend* s_backend;
+    static std::optional<Platform>* s_platform;
     std::vector<WindowHandle> m_windows;
 };
 
-Win32Backend* Win32BackendTest::s_backend = nullptr;
+std::optional<Platform>* Win32BackendTest::s_platform = nullptr;
 
 TEST_F(Win32BackendTest, BackingStoresLiveInDibSectionsThatAFlushPutsOnTheScreen)
 {
@@ -78,10 +82,8 @@ TEST_F(Win32BackendTest, BackingStoresLiveInDibSectionsThatAFlushPutsOnTheScreen
     const WindowHandle window = show(WindowKind::FullScreen, {});
     auto store = backend().createBackingStore(window, metrics.pixels, 0xFF204060u);
     // Its pixels are GDI's: the DIB section's own memory, not a copy.
-    const auto& dib = static_cast<Win32BackingStore&>(*store).dibSection();
-    ASSERT_NE(dib, nullptr);
+    ASSERT_TRUE(backend().livesInDibSection(*store));
     graphics::Surface& content = store->pixels();
-    ASSERT_EQ(static_cast<const void*>(content.data()), static_cast<const void*>(dib->pixels()));
     ASSERT_EQ(content.pixel(0, 0), 0xFF204060u);
     const Rect red { 100, 50, 20, 10 };
     content.fillRect(red, 0xFFFF0000u);
@@ -222,7 +224,7 @@ TEST_F(Win32BackendTest, MessagesToAWindowComeBackAsItsEvents)
 {
     const WindowHandle window = show(WindowKind::Dialog, { 40, 40, 200, 100 });
     settle();
-    const HWND hwnd = backend().nativeWindow(window);
+    const HWND hwnd = hwndOf(window);
     ASSERT_NE(hwnd, nullptr);
     PostMessageW(hwnd, WM_KEYDOWN, 'Q', 0);
     PostMessageW(hwnd, WM_MOUSEMOVE, 0, position(12, 34));
@@ -239,6 +241,14 @@ TEST_F(Win32BackendTest, MessagesToAWindowComeBackAsItsEvents)
     EXPECT_TRUE(sameEvent(events[1], MouseMoveEvent { window, { 12, 34 }, 0 }));
 }
 
+TEST_F(Win32BackendTest, WindowsAreOfTheClassTheIdentityNames)
+{
+    const WindowHandle window = show(WindowKind::Dialog, { 0, 0, 64, 64 });
+    wchar_t className[64] = {};
+    ASSERT_GT(GetClassNameW(hwndOf(window), className, 64), 0);
+    EXPECT_STREQ(className, L"SomeClass");
+}
+
 TEST_F(Win32BackendTest, PaintIsServedFromTheNewestStoreWithoutTheRuntime)
 {
     const WindowHandle window = show(WindowKind::Dialog, { 0, 0, 64, 64 });
@@ -252,7 +262,7 @@ TEST_F(Win32BackendTest, PaintIsServedFromTheNewestStoreWithoutTheRuntime)
     settle();
     // The window's pixels are lost, as under a closed message box, and repainted by the
     // window procedure alone: nobody presents again.
-    const HWND hwnd = backend().nativeWindow(window);
+    const HWND hwnd = hwndOf(window);
     HDC dc = GetDC(hwnd);
     RECT area { 0, 0, 48, 48 };
     FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -312,7 +322,7 @@ TEST_P(Win32RegistryRead, IsConnectedReadsTheRealRegistry)
             << c.what;
     }
 
-    forms::Runtime runtime(backend(), "");
+    forms::Runtime runtime(backend(), services(), testing_support::testIdentity(), "");
     EXPECT_EQ(modInternetConnection::IsConnected(), c.connected) << c.what;
     runReg(std::string("delete \"") + kRemoteAccessKey + "\" /f");
 }

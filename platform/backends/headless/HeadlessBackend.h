@@ -3,8 +3,10 @@
 // picture, input injected by the test, a virtual clock that jumps instead of waiting, and records
 // of everything the program did to the outside world (presents, cursor, launches, registry
 // reads). Text is drawn by the system's own renderer, so pixels match the native backend's.
+// It is both halves of a platform: the window system and the system services.
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/SystemServices.h"
+#include "platform/backend/WindowSystem.h"
 #include "platform/backends/headless/MemoryRegistry.h"
 
 #include <cstdint>
@@ -25,7 +27,7 @@ struct HeadlessOptions {
     bool anotherInstanceRunning = false;
 };
 
-class HeadlessBackend final : public Backend {
+class HeadlessBackend final : public WindowSystem, public SystemServices {
 public:
     explicit HeadlessBackend(HeadlessOptions options = {});
     ~HeadlessBackend() override;

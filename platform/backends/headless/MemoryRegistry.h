@@ -2,7 +2,7 @@
 // An in-memory registry that tests fill with any keys and bytes. Key paths and value names
 // compare case-insensitively, as the system registry's do.
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/RegistryView.h"
 
 #include <map>
 #include <set>

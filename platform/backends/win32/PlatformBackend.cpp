@@ -2,6 +2,7 @@
 
 #include "platform/backends/win32/Win32Backend.h"
 #include "platform/backends/win32/Win32CommandLine.h"
+#include "platform/backends/win32/Win32SystemServices.h"
 
 namespace ondessa::platform {
 
@@ -10,15 +11,29 @@ void prepareProcess()
     // A GUI program starts without standard streams; there is nothing to put in order.
 }
 
-std::unique_ptr<Backend> createPlatformBackend(std::string& error)
+std::optional<Platform> createPlatform(const ProgramIdentity& identity, std::string& error)
 {
-    auto backend = win32::Win32Backend::open();
-    if (!backend) {
-        error = backend.error().message;
-        return nullptr;
+    auto opened = win32::Win32Backend::open(identity);
+    if (!opened) {
+        error = opened.error().message;
+        return std::nullopt;
     }
-    return std::move(backend).value();
+    std::unique_ptr<win32::Win32Backend> windows = std::move(opened).value();
+    auto services = std::make_unique<win32::Win32SystemServices>(identity, *windows);
+    return Platform { std::move(windows), std::move(services) };
 }
+
+namespace win32 {
+
+Result<std::unique_ptr<Win32WindowSystem>> Win32WindowSystem::open(const ProgramIdentity& identity)
+{
+    auto opened = Win32Backend::open(identity);
+    if (!opened)
+        return opened.error();
+    return std::unique_ptr<Win32WindowSystem>(std::move(opened).value());
+}
+
+} // namespace win32
 
 std::string commandArguments(int, char**)
 {

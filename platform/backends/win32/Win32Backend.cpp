@@ -1,31 +1,24 @@
 #include "platform/backends/win32/Win32Backend.h"
 
-#include "platform/backends/win32/Win32Ansi.h"
 #include "platform/backends/win32/Win32Dpi.h"
-
-#include <shellapi.h>
+#include "platform/text/WideString.h"
 
 namespace ondessa::platform::win32 {
 
-namespace {
-
-constexpr const wchar_t* kWindowClassName = L"Ondessa.vantor1.Window";
-
-} // namespace
-
-Result<std::unique_ptr<Win32Backend>> Win32Backend::open()
+Result<std::unique_ptr<Win32Backend>> Win32Backend::open(const ProgramIdentity& identity)
 {
     // Before any window exists: awareness applies to windows created afterwards.
     requestPerMonitorDpiAwareness();
-    std::unique_ptr<Win32Backend> backend(new Win32Backend());
+    std::unique_ptr<Win32Backend> backend(new Win32Backend(identity));
     std::string error;
     if (!backend->initialize(error))
-        return Error { "vantor1: " + error };
+        return Error { identity.name + ": " + error };
     return backend;
 }
 
-Win32Backend::Win32Backend()
+Win32Backend::Win32Backend(const ProgramIdentity& identity)
     : m_instance(GetModuleHandleW(nullptr))
+    , m_windowClassName(text::wideFromUtf8(identity.windowClassName))
 {
 }
 
@@ -46,15 +39,12 @@ bool Win32Backend::initialize(std::string& error)
     windowClass.hInstance = m_instance;
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     windowClass.hbrBackground = nullptr; // every pixel is ours: no erase, no flash
-    windowClass.lpszClassName = kWindowClassName;
+    windowClass.lpszClassName = m_windowClassName.c_str();
     m_windowClass = RegisterClassExW(&windowClass);
     if (!m_windowClass) {
         error = "cannot register the window class (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
-
-    // The shell may hand an address to extensions that need COM on this thread.
-    m_comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
     return true;
 }
 
@@ -70,9 +60,7 @@ Win32Backend::~Win32Backend()
     if (m_cursorHidden)
         ShowCursor(TRUE); // the system's count goes back where we found it
     if (m_windowClass)
-        UnregisterClassW(kWindowClassName, m_instance);
-    if (m_comInitialized)
-        CoUninitialize();
+        UnregisterClassW(m_windowClassName.c_str(), m_instance);
 }
 
 ScreenMetrics Win32Backend::screenMetrics() const
@@ -94,34 +82,6 @@ TimePoint Win32Backend::now() const
     const long long seconds = counter.QuadPart / m_ticksPerSecond;
     const long long rest = counter.QuadPart % m_ticksPerSecond;
     return TimePoint(std::chrono::seconds(seconds) + std::chrono::nanoseconds(rest * 1'000'000'000LL / m_ticksPerSecond));
-}
-
-bool Win32Backend::claimInstance()
-{
-    return m_instanceMutex.claim();
-}
-
-TextRenderer& Win32Backend::textRenderer()
-{
-    return m_text;
-}
-
-const RegistryView& Win32Backend::registry() const
-{
-    return m_registry;
-}
-
-int Win32Backend::openDocument(WindowHandle owner, std::string_view verb, std::string_view file,
-    std::string_view parameters, std::string_view directory, int showCommand)
-{
-    const std::string ansiVerb = ansiFromUtf8(verb);
-    const std::string ansiFile = ansiFromUtf8(file);
-    const std::string ansiParameters = ansiFromUtf8(parameters);
-    const std::string ansiDirectory = ansiFromUtf8(directory);
-    // Any message the shell shows belongs to the calling window.
-    const HINSTANCE result = ShellExecuteA(nativeWindow(owner), ansiVerb.c_str(), ansiFile.c_str(),
-        ansiParameters.c_str(), ansiDirectory.c_str(), showCommand);
-    return int(reinterpret_cast<INT_PTR>(result));
 }
 
 } // namespace ondessa::platform::win32

@@ -6,31 +6,31 @@
 // system loop (a message box) runs. Frames wait on DwmFlush, or on a high-resolution timer at
 // the monitor's refresh where DwmFlush returns at once (no composition, or Wine).
 //
-// Implementation files, one per concern: Win32Backend.cpp (start-up, metrics, clock, services),
+// Implementation files, one per concern: Win32Backend.cpp (start-up, metrics, clock),
 // Win32Window.cpp, Win32Events.cpp, Win32Present.cpp, Win32Capture.cpp, Win32Cursor.cpp,
-// Win32MessageBox.cpp, with Win32FramePacer, Win32Registry, Win32InstanceMutex, Win32Dpi,
-// Win32Ansi, Win32CommandLine and Win32DibSection beside.
+// Win32MessageBox.cpp, with Win32FramePacer, Win32Dpi, Win32Ansi, Win32CommandLine and
+// Win32DibSection beside. The system services (registry, shell, instance mutex, GDI text) are
+// Win32SystemServices.
 
-#include "platform/backend/Backend.h"
 #include "platform/backends/win32/Win32DibSection.h"
 #include "platform/backends/win32/Win32FramePacer.h"
-#include "platform/backends/win32/Win32InstanceMutex.h"
-#include "platform/backends/win32/Win32Registry.h"
+#include "platform/backends/win32/Win32WindowSystem.h"
+#include "platform/core/ProgramIdentity.h"
 #include "platform/core/Result.h"
-#include "platform/text/GdiTextRenderer.h"
 
 #include <windows.h>
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 namespace ondessa::platform::win32 {
 
-class Win32Backend final : public Backend {
+class Win32Backend final : public Win32WindowSystem {
 public:
-    // Asks for per-monitor DPI awareness and registers the window class.
-    static Result<std::unique_ptr<Win32Backend>> open();
+    // As Win32WindowSystem::open, for the platform factory, which needs the backend itself.
+    static Result<std::unique_ptr<Win32Backend>> open(const ProgramIdentity& identity);
     ~Win32Backend() override;
 
     Win32Backend(const Win32Backend&) = delete;
@@ -53,16 +53,13 @@ public:
     TimePoint now() const override;
 
     void setCursorVisible(bool visible) override;
-    bool claimInstance() override;
-    TextRenderer& textRenderer() override;
-    const RegistryView& registry() const override;
-    int openDocument(WindowHandle owner, std::string_view verb, std::string_view file, std::string_view parameters,
-        std::string_view directory, int showCommand) override;
 
-    // For tests: the system window behind a handle (null when unknown), and the event a
-    // system message turns into (nothing when the program has no use for it).
-    HWND nativeWindow(WindowHandle window) const;
-    std::optional<Event> translate(WindowHandle window, UINT message, WPARAM wParam, LPARAM lParam) const;
+    NativeWindow nativeWindow(WindowHandle window) const override;
+    std::optional<Event> translate(WindowHandle window, UINT message, WPARAM wParam, LPARAM lParam) const override;
+    bool livesInDibSection(const WindowBackingStore& store) const override;
+    // The system window behind a handle (null when unknown): the owner of the services' and
+    // the message box's windows.
+    HWND hwndOf(WindowHandle window) const;
     const Win32FramePacer& framePacer() const { return m_pacer; }
 
 private:
@@ -77,7 +74,7 @@ private:
         std::weak_ptr<Win32DibSection> paintSource; // the newest backing store's, for WM_PAINT
     };
 
-    Win32Backend();
+    explicit Win32Backend(const ProgramIdentity& identity);
     bool initialize(std::string& error);
 
     static LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -93,19 +90,16 @@ private:
     void activate(const WindowState& state);
 
     HINSTANCE m_instance = nullptr;
+    std::wstring m_windowClassName;
     ATOM m_windowClass = 0;
     std::unordered_map<WindowHandle, WindowState> m_windows;
     WindowHandle m_nextHandle = 1;
     std::deque<Event> m_events;
     long long m_ticksPerSecond = 1;
-    bool m_comInitialized = false;
     TimePoint m_lastPump {};
     bool m_cursorHidden = false; // we lowered the system's count by one, to give back at the end
 
     Win32FramePacer m_pacer;
-    Win32InstanceMutex m_instanceMutex;
-    Win32Registry m_registry;
-    text::GdiTextRenderer m_text;
 };
 
 } // namespace ondessa::platform::win32

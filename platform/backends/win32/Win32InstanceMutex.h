@@ -2,16 +2,15 @@
 // One named mutex per user session marks a running instance of the program. The handle is held
 // for the life of the process, so the system lets go of it however the process ends.
 
-#include <windows.h>
+#include <string>
 
 namespace ondessa::platform::win32 {
 
 class Win32InstanceMutex {
 public:
-    // Instances in other sessions are other users' and do not count.
-    static constexpr const char* kName = "Local\\Ondessa.vantor1.Instance";
-
-    explicit Win32InstanceMutex(const char* name = kName) : m_name(name) { }
+    // `name` is the mutex's whole name; a "Local\\" one keeps instances in other sessions,
+    // other users', from counting.
+    explicit Win32InstanceMutex(std::string name) : m_name(std::move(name)) { }
     ~Win32InstanceMutex();
     Win32InstanceMutex(const Win32InstanceMutex&) = delete;
     Win32InstanceMutex& operator=(const Win32InstanceMutex&) = delete;
@@ -20,8 +19,8 @@ public:
     bool claim();
 
 private:
-    const char* m_name;
-    HANDLE m_handle = nullptr;
+    std::string m_name;
+    void* m_handle = nullptr; // a HANDLE; kept neutral, so tests include no <windows.h> through us
     bool m_claimed = false;
     bool m_anotherRunning = false;
 };

@@ -10,7 +10,7 @@ std::optional<int> Win32Backend::showMessageBox(WindowHandle owner, std::string_
 {
     const std::string ansiPrompt = ansiFromUtf8(prompt);
     const std::string ansiTitle = ansiFromUtf8(title);
-    const HWND ownerWindow = nativeWindow(owner);
+    const HWND ownerWindow = hwndOf(owner);
     // MessageBoxA runs its own loop. The owner is disabled meanwhile and repaints itself from
     // its surface (see WM_PAINT); what arrives for the runtime waits in our queue.
     UINT style = MB_OK | MB_APPLMODAL;

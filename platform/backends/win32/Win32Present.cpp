@@ -50,4 +50,11 @@ void Win32Backend::repaint(WindowState& state, HDC target, const RECT& area)
     BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, dib->dc(), area.left, area.top, SRCCOPY);
 }
 
+// Every store this backend hands out is one of ours.
+bool Win32Backend::livesInDibSection(const WindowBackingStore& store) const
+{
+    const auto& dib = static_cast<const Win32BackingStore&>(store).dibSection();
+    return dib && static_cast<const void*>(store.pixels().data()) == dib->pixels();
+}
+
 } // namespace ondessa::platform::win32

@@ -71,10 +71,15 @@ WindowHandle Win32Backend::handleOf(HWND hwnd) const
     return kNoWindow;
 }
 
-HWND Win32Backend::nativeWindow(WindowHandle window) const
+HWND Win32Backend::hwndOf(WindowHandle window) const
 {
     const WindowState* state = findWindow(window);
     return state ? state->hwnd : nullptr;
+}
+
+Win32WindowSystem::NativeWindow Win32Backend::nativeWindow(WindowHandle window) const
+{
+    return reinterpret_cast<NativeWindow>(hwndOf(window));
 }
 
 WindowHandle Win32Backend::createWindow(const WindowDescription& description)

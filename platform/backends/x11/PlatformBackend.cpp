@@ -1,6 +1,7 @@
 #include "platform/backend/PlatformBackend.h"
 
 #include "platform/backends/x11/X11Backend.h"
+#include "platform/linux/LinuxSystemServices.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,15 +21,29 @@ void prepareProcess()
     }
 }
 
-std::unique_ptr<Backend> createPlatformBackend(std::string& error)
+std::optional<Platform> createPlatform(const ProgramIdentity& identity, std::string& error)
 {
-    auto backend = x11::X11Backend::open(nullptr);
-    if (!backend) {
-        error = backend.error().message;
-        return nullptr;
+    auto opened = x11::X11Backend::open(nullptr, identity);
+    if (!opened) {
+        error = opened.error().message;
+        return std::nullopt;
     }
-    return std::move(backend).value();
+    std::unique_ptr<x11::X11Backend> display = std::move(opened).value();
+    auto services = std::make_unique<linuxos::LinuxSystemServices>(identity.name, display->instanceGuard());
+    return Platform { std::move(display), std::move(services) };
 }
+
+namespace x11 {
+
+Result<std::unique_ptr<X11WindowSystem>> X11WindowSystem::open(const char* displayName, const ProgramIdentity& identity)
+{
+    auto opened = X11Backend::open(displayName, identity);
+    if (!opened)
+        return opened.error();
+    return std::unique_ptr<X11WindowSystem>(std::move(opened).value());
+}
+
+} // namespace x11
 
 std::string commandArguments(int argc, char** argv)
 {

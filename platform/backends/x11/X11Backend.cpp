@@ -1,7 +1,6 @@
 #include "platform/backends/x11/X11Backend.h"
 
 #include "platform/backends/x11/X11ErrorTrap.h"
-#include "platform/core/ProgramName.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -33,25 +32,28 @@ bool isLocalConnection(Display* display)
 
 } // namespace
 
-Result<std::unique_ptr<X11Backend>> X11Backend::open(const char* displayName)
+Result<std::unique_ptr<X11Backend>> X11Backend::open(const char* displayName, const ProgramIdentity& identity)
 {
-    X11ErrorTrap::installHandlers();
+    X11ErrorTrap::installHandlers(identity.name);
+    const std::string& programName = identity.name;
     Display* display = XOpenDisplay(displayName);
     if (!display) {
         const std::string label = displayLabel(displayName);
         if (label.empty())
-            return Error { programName() + ": no display to open: DISPLAY is not set" };
-        return Error { programName() + ": cannot open display '" + label + "'" };
+            return Error { programName + ": no display to open: DISPLAY is not set" };
+        return Error { programName + ": cannot open display '" + label + "'" };
     }
-    std::unique_ptr<X11Backend> backend(new X11Backend(display));
+    std::unique_ptr<X11Backend> backend(new X11Backend(display, identity));
     std::string error;
     if (!backend->initialize(error))
-        return Error { programName() + ": " + error };
+        return Error { programName + ": " + error };
     return backend;
 }
 
-X11Backend::X11Backend(Display* display)
+X11Backend::X11Backend(Display* display, const ProgramIdentity& identity)
     : m_display(display)
+    , m_instanceGuard(display, DefaultRootWindow(display), identity.instanceName)
+    , m_identity(identity)
 {
 }
 
@@ -143,8 +145,8 @@ X11Backend::~X11Backend()
     m_windows.clear();
     if (m_gc)
         XFreeGC(m_display, m_gc);
-    if (m_instanceWindow)
-        XDestroyWindow(m_display, m_instanceWindow);
+    if (m_instanceGuard.owner())
+        XDestroyWindow(m_display, m_instanceGuard.owner());
     if (m_blankCursor)
         XFreeCursor(m_display, m_blankCursor);
     if (m_ownsColormap)
@@ -226,25 +228,9 @@ TimePoint X11Backend::now() const
     return TimePoint(std::chrono::seconds(coarse.tv_sec) + std::chrono::nanoseconds(coarse.tv_nsec));
 }
 
-TextRenderer& X11Backend::textRenderer()
-{
-    return m_text;
-}
-
-const RegistryView& X11Backend::registry() const
-{
-    return m_registry;
-}
-
 std::optional<int> X11Backend::showMessageBox(WindowHandle, std::string_view, std::string_view)
 {
     return std::nullopt; // X has no message box: the runtime draws its own
-}
-
-int X11Backend::openDocument(WindowHandle, std::string_view verb, std::string_view file, std::string_view parameters,
-    std::string_view directory, int showCommand)
-{
-    return m_opener.open(verb, file, parameters, directory, showCommand);
 }
 
 } // namespace ondessa::platform::x11

@@ -6,16 +6,16 @@
 //
 // Implementation files, one per concern: X11Backend.cpp (connection, metrics, time),
 // X11Window.cpp, X11Events.cpp, X11Present.cpp, X11Capture.cpp, X11Cursor.cpp,
-// X11Instance.cpp (one instance per display), X11Focus.cpp (keyboard focus of new windows),
-// X11SharedSurface.cpp (memory shared with the server), X11BackingStore; X11PixelFormat
-// converts pixels.
+// X11Focus.cpp (keyboard focus of new windows), X11SharedSurface.cpp (memory shared with the
+// server), X11BackingStore; X11PixelFormat converts pixels, X11InstanceGuard finds a running
+// instance on the display. The system services beside it are Linux's (platform/linux), which
+// take the instance guard from here.
 
-#include "platform/backend/Backend.h"
+#include "platform/backends/x11/X11InstanceGuard.h"
 #include "platform/backends/x11/X11PixelFormat.h"
+#include "platform/backends/x11/X11WindowSystem.h"
+#include "platform/core/ProgramIdentity.h"
 #include "platform/core/Result.h"
-#include "platform/linux/DesktopOpener.h"
-#include "platform/linux/NetworkRegistryView.h"
-#include "platform/text/FreeTypeTextRenderer.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,10 +28,10 @@
 
 namespace ondessa::platform::x11 {
 
-class X11Backend final : public Backend {
+class X11Backend final : public X11WindowSystem {
 public:
-    // Connects to `displayName`, or to $DISPLAY when it is null.
-    static Result<std::unique_ptr<X11Backend>> open(const char* displayName);
+    // As X11WindowSystem::open, for the platform factory, which needs the backend itself.
+    static Result<std::unique_ptr<X11Backend>> open(const char* displayName, const ProgramIdentity& identity);
     ~X11Backend() override;
 
     X11Backend(const X11Backend&) = delete;
@@ -54,25 +54,18 @@ public:
     TimePoint now() const override;
 
     void setCursorVisible(bool visible) override;
-    bool claimInstance() override;
-    TextRenderer& textRenderer() override;
-    const RegistryView& registry() const override;
-    int openDocument(WindowHandle owner, std::string_view verb, std::string_view file, std::string_view parameters,
-        std::string_view directory, int showCommand) override;
 
-    // For tests and tools: the X window behind a handle (0 when unknown), and whether
-    // presenting goes through shared memory.
-    ::Window nativeWindow(WindowHandle window) const;
-    bool usesSharedMemory() const { return m_sharedMemoryAvailable; }
-    // Sends pixels with XPutImage from now on, as for a remote display.
-    void disableSharedMemory();
-    // Returns once the server has carried out everything sent so far.
-    void synchronize() { XSync(m_display, False); }
-
-    static constexpr Clock::duration kFramePeriod = std::chrono::microseconds(16667);
+    InstanceGuard& instanceGuard() override { return m_instanceGuard; }
+    NativeWindow nativeWindow(WindowHandle window) const override;
+    bool usesSharedMemory() const override { return m_sharedMemoryAvailable; }
+    bool isShared(const WindowBackingStore& store) const override;
+    void disableSharedMemory() override;
+    void synchronize() override { XSync(m_display, False); }
 
 private:
     friend class X11BackingStore;
+
+    static constexpr Clock::duration kFramePeriod = std::chrono::microseconds(16667);
 
     enum class PixelLayout {
         Direct, // TrueColor 0x00RRGGBB in 32-bit pixels of our byte order: surfaces go out as they are
@@ -107,7 +100,7 @@ private:
         std::shared_ptr<SharedImage> shared; // a band of the window's rows; null until first needed
     };
 
-    explicit X11Backend(Display* display);
+    X11Backend(Display* display, const ProgramIdentity& identity);
     bool initialize(std::string& error);
     void internAtoms();
     float readResourceDotsPerInch() const;
@@ -191,18 +184,12 @@ private:
     WindowHandle m_nextHandle = 1;
     unsigned long m_shownSerial = 0;
 
-    static constexpr int kInstanceSlots = 16;
-    ::Window m_instanceWindow = 0;
-    bool m_instanceClaimed = false;
-    bool m_anotherInstanceRunning = false;
+    X11InstanceGuard m_instanceGuard;
 
     ::Cursor m_blankCursor = 0;
     bool m_cursorVisible = true;
 
-    // The operating-system services every Linux backend shares.
-    linuxos::NetworkRegistryView m_registry;
-    linuxos::DesktopOpener m_opener;
-    text::FreeTypeTextRenderer m_text;
+    ProgramIdentity m_identity;
 
     TimePoint m_lastSocketRead {};
     TimePoint m_lastFrameTick {};

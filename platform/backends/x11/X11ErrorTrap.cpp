@@ -1,9 +1,8 @@
 #include "platform/backends/x11/X11ErrorTrap.h"
 
-#include "platform/core/ProgramName.h"
-
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -12,6 +11,8 @@ namespace ondessa::platform::x11 {
 namespace {
 
 int g_firstErrorCode = Success;
+// Xlib's handlers are the process's, so the name their lines start with is too.
+std::string g_programName;
 int g_trapDepth = 0;
 
 std::unordered_set<XID>& ownWindows()
@@ -33,21 +34,19 @@ int onProtocolError(Display* display, XErrorEvent* event)
     // Unexpected but recoverable: say so once per error and carry on.
     char text[128] = {};
     XGetErrorText(display, event->error_code, text, sizeof text);
-    std::fprintf(stderr, "%s: X error %s (request %d.%d)\n", programName().c_str(), text, int(event->request_code), int(event->minor_code));
+    std::fprintf(stderr, "%s: X error %s (request %d.%d)\n", g_programName.c_str(), text, int(event->request_code), int(event->minor_code));
     return 0;
 }
 
 int onConnectionLost(Display*)
 {
     // The server drops our grabs itself; nothing left to release.
-    std::fprintf(stderr, "%s: lost the connection to the display\n", programName().c_str());
+    std::fprintf(stderr, "%s: lost the connection to the display\n", g_programName.c_str());
     std::fflush(nullptr);
     _exit(1);
 }
 
-} // namespace
-
-void X11ErrorTrap::installHandlers()
+void installOnce()
 {
     static const bool installed = [] {
         XSetErrorHandler(onProtocolError);
@@ -55,6 +54,14 @@ void X11ErrorTrap::installHandlers()
         return true;
     }();
     (void)installed;
+}
+
+} // namespace
+
+void X11ErrorTrap::installHandlers(std::string_view programName)
+{
+    g_programName = programName;
+    installOnce();
 }
 
 void X11ErrorTrap::ownWindow(XID window)
@@ -71,7 +78,7 @@ X11ErrorTrap::X11ErrorTrap(Display* display)
     : m_display(display)
     , m_outerCode(g_firstErrorCode)
 {
-    installHandlers();
+    installOnce();
     XSync(m_display, False); // errors of earlier requests are not ours
     g_firstErrorCode = Success;
     ++g_trapDepth;

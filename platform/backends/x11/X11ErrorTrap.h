@@ -6,12 +6,14 @@
 
 #include <X11/Xlib.h>
 
+#include <string_view>
+
 namespace ondessa::platform::x11 {
 
 class X11ErrorTrap {
 public:
-    // Installs the handlers; idempotent.
-    static void installHandlers();
+    // Installs the handlers, whose messages start with `programName`; idempotent.
+    static void installHandlers(std::string_view programName);
     // Windows of ours from creation until we destroy them. Another client may destroy one
     // first; requests already on their way to it then fail, and those errors are expected:
     // the program ends as soon as it reads the destruction.

@@ -236,4 +236,20 @@ void X11Backend::waitForEvents(TimePoint deadline)
     }
 }
 
+// Our instance selection holds no data: anyone asking for it is told so at once, rather than
+// left waiting for an answer.
+void X11Backend::refuseSelectionRequest(const XSelectionRequestEvent& request)
+{
+    XEvent reply {};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = m_display;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.property = None;
+    reply.xselection.time = request.time;
+    XSendEvent(m_display, request.requestor, False, NoEventMask, &reply);
+    XFlush(m_display);
+}
+
 } // namespace ondessa::platform::x11

@@ -1,5 +1,7 @@
 #include "platform/backends/x11/X11Backend.h"
 
+#include "platform/backends/x11/X11BackingStore.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
@@ -171,6 +173,12 @@ void X11Backend::waitForNextFrame()
                 return true;
         return false;
     });
+}
+
+// Every store this backend hands out is one of ours.
+bool X11Backend::isShared(const WindowBackingStore& store) const
+{
+    return static_cast<const X11BackingStore&>(store).isShared();
 }
 
 } // namespace ondessa::platform::x11

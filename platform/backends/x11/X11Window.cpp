@@ -2,7 +2,6 @@
 
 #include "platform/backend/DisplayFailure.h"
 #include "platform/backends/x11/X11ErrorTrap.h"
-#include "platform/core/ProgramName.h"
 
 #include <X11/Xatom.h>
 
@@ -48,7 +47,7 @@ WindowHandle X11Backend::handleOf(::Window xWindow) const
     return kNoWindow;
 }
 
-::Window X11Backend::nativeWindow(WindowHandle window) const
+X11WindowSystem::NativeWindow X11Backend::nativeWindow(WindowHandle window) const
 {
     const WindowState* state = findWindow(window);
     return state ? state->xWindow : 0;
@@ -98,10 +97,8 @@ void X11Backend::applyWindowProperties(const WindowState& state, const WindowDes
     XChangeProperty(m_display, window, m_atoms.netWmName, m_atoms.utf8String, 8, PropModeReplace, title, titleLength);
 
     XClassHint classHint {};
-    std::string instanceName = programName();
-    std::string className = instanceName;
-    if (!className.empty())
-        className[0] = char(std::toupper(static_cast<unsigned char>(className[0])));
+    std::string instanceName = m_identity.name;
+    std::string className = m_identity.windowClassName;
     classHint.res_name = instanceName.data();
     classHint.res_class = className.data();
     XSetClassHint(m_display, window, &classHint);
@@ -229,7 +226,7 @@ void X11Backend::showWindow(WindowHandle window)
         XSync(m_display, False); // override-redirect: viewable once the server has mapped it
         if (!holdInputOn(state->xWindow)) {
             hideWindow(window);
-            throw DisplayFailure(programName() + ": the saver window was taken away as it opened");
+            throw DisplayFailure(m_identity.name + ": the full-screen window was taken away as it opened");
         }
     }
     XFlush(m_display);
@@ -272,7 +269,7 @@ void X11Backend::grabInput(WindowState& state)
     // Another client (an open menu, a virtual-machine or remote-desktop viewer) may hold a grab.
     // Wait a few seconds for it, holding nothing meanwhile, so the user's keys still go where
     // they went. Both grabs are taken on the root window, which is always viewable, and move
-    // to the saver window once it is mapped.
+    // to the full-screen window once it is mapped.
     constexpr auto kPatience = std::chrono::seconds(3);
     constexpr auto kInterval = std::chrono::milliseconds(20);
     const TimePoint giveUp = Clock::now() + kPatience;
@@ -290,7 +287,7 @@ void X11Backend::grabInput(WindowState& state)
             const std::string held = !keyboardFree && !pointerFree ? "the keyboard and the pointer"
                 : !keyboardFree                                    ? "the keyboard"
                                                                    : "the pointer";
-            throw DisplayFailure(programName() + ": the saver cannot start: another program holds " + held
+            throw DisplayFailure(m_identity.name + ": cannot cover the screen: another program holds " + held
                 + " (an open menu, or a virtual-machine or remote-desktop viewer)");
         }
         std::this_thread::sleep_for(kInterval);

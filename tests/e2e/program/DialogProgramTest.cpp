@@ -10,6 +10,7 @@
 
 #include "platform/backends/headless/HeadlessBackend.h"
 #include "platform/forms/Runtime.h"
+#include "tests/support/TestIdentity.h"
 #include "startup/modScreenSaver.h"
 
 #include "tests/e2e/XTestDriver.h"
@@ -336,7 +337,7 @@ TEST_F(DialogProgramTest, TheWindowManagersCloseRequestEndsTheProgramWithStatusZ
 std::vector<std::uint32_t> headlessDialogPixels()
 {
     ondessa::platform::HeadlessBackend backend({ .screen = { 1024, 768 } });
-    ondessa::forms::Runtime runtime(backend, "/C");
+    ondessa::forms::Runtime runtime(backend, backend, ondessa::testing_support::testIdentity(), "/C");
     ondessa::modScreenSaver::Main();
     runtime.doEvents();
     const ondessa::graphics::Surface& shown = backend.window(backend.lastWindow())->presented;

@@ -1,0 +1,17 @@
+#pragma once
+// Finds out whether another instance of the program is running where this one would show
+// itself, and marks this one as running for as long as the process lives. What "where" means
+// belongs to the window system (an X display, a Windows session), so a window system may have
+// to provide it to the system services.
+
+namespace ondessa::platform {
+
+class InstanceGuard {
+public:
+    virtual ~InstanceGuard() = default;
+    // Claims this process's place among running instances; true when another instance was
+    // already running. Later calls answer the same without asking again.
+    virtual bool claim() = 0;
+};
+
+} // namespace ondessa::platform

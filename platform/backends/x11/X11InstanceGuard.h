@@ -1,0 +1,42 @@
+#pragma once
+// One instance per X display. Every running instance owns one selection of a small family on
+// the display itself: the display is the same however its name was written (":71", ":71.0",
+// "unix:71") and whatever the environment, only clients the display admits can see or take a
+// selection, and the server lets go of an owner's selection the moment its connection closes,
+// however the process ended. The owners are counted and a free slot taken under a server grab,
+// so two instances starting at once cannot both find none.
+
+#include "platform/backend/InstanceGuard.h"
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+namespace ondessa::platform::x11 {
+
+class X11InstanceGuard final : public InstanceGuard {
+public:
+    static constexpr int kSlots = 16;
+
+    // The selections are named after `instanceName`: "_NAME_0" to "_NAME_15", upper case, with
+    // every character but letters and digits made '_'. The guard holds nothing the server does
+    // not free as the connection closes, so it may outlive `display`'s use but not be claimed
+    // after it closed.
+    X11InstanceGuard(Display* display, ::Window root, const std::string& instanceName);
+
+    bool claim() override;
+    // The window that owns our selection; 0 until claimed.
+    ::Window owner() const { return m_owner; }
+    // The selection of `slot` as an atom name.
+    std::string selectionName(int slot) const;
+
+private:
+    Display* m_display;
+    ::Window m_root;
+    std::string m_prefix;
+    ::Window m_owner = 0;
+    bool m_claimed = false;
+    bool m_anotherInstanceRunning = false;
+};
+
+} // namespace ondessa::platform::x11
