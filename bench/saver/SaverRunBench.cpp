@@ -8,7 +8,9 @@
 //                and also reports when the full-screen window mapped (MapNotify on the root,
 //                seen on the same connection). Median of several starts.
 //   faults       Minor page faults of the saver (/proc/PID/stat) read as the first frame is
-//                seen, median of the starts: memory touched fresh on the way to that frame.
+//                seen, median of the starts: memory touched fresh on the way to that frame; with
+//                the X server's faults over the same time and the saver's processor time
+//                (/proc/PID/schedstat), which a loaded machine stretches less than the wall clock.
 //   steps/s      The picture moves 45 twips = exactly 3 pixels right per step until it bounces
 //                off the right edge (after ~9.5 s at 1920 wide), so the right edge of everything
 //                that is not the tint, read from two full screenshots taken seconds apart, counts
@@ -118,10 +120,23 @@ struct Startup {
     double firstFrameMs = -1;
     double pollResolutionMs = 0; // time between the last white and the first tinted reading
     double minorFaults = 0; // of the saver, when the first frame was seen
+    double cpuMs = 0; // the saver's time on a processor by then
+    double serverFaults = 0; // of the X server since just before the start
 };
 
+// Time the process's main thread has spent on a processor, from the scheduler's own count (ns),
+// which a busy machine does not stretch as it stretches the wall clock.
+double runMilliseconds(pid_t processId)
+{
+    std::ifstream file("/proc/" + std::to_string(processId) + "/schedstat");
+    double nanoseconds = 0;
+    file >> nanoseconds;
+    return nanoseconds / 1e6;
+}
+
 // Polls until the far corner shows the tint; notes when a screen-sized window mapped.
-Startup watchStartup(TestDesktop& desktop, const BenchScreen& screen, const ProgramProcess& saver)
+Startup watchStartup(TestDesktop& desktop, const BenchScreen& screen, const ProgramProcess& saver, pid_t serverId = -1,
+    double serverFaultsBefore = 0)
 {
     Display* display = desktop.display();
     Startup result;
@@ -142,6 +157,9 @@ Startup watchStartup(TestDesktop& desktop, const BenchScreen& screen, const Prog
         }
         if (value == screen.tint) {
             result.minorFaults = statNumber(statFields(saver.processId()), 10);
+            result.cpuMs = runMilliseconds(saver.processId());
+            if (serverId > 0)
+                result.serverFaults = statNumber(statFields(serverId), 10) - serverFaultsBefore;
             result.firstFrameMs = Milliseconds(seen - saver.startedAt()).count();
             result.pollResolutionMs = Milliseconds(seen - lastWhite).count();
             return result;
@@ -211,6 +229,8 @@ struct Starts {
     std::vector<double> mapped;
     std::vector<double> firstFrames;
     std::vector<double> faults;
+    std::vector<double> cpu;
+    std::vector<double> serverFaults;
     double resolution = 0;
 
     double firstFrame() const { return median(firstFrames); }
@@ -218,14 +238,17 @@ struct Starts {
 };
 
 // One start over a white desktop, from fork() to the first tinted frame, then a pointer jump.
-void startOnce(const Launcher& launcher, const BenchScreen& screen, const std::string& display, TestDesktop& desktop,
+void startOnce(const Launcher& launcher, const BenchScreen& screen, XvfbServer& server, TestDesktop& desktop,
     XTestDriver& driver, Starts& figures)
 {
     desktop.paintSolid(kWhite);
     XSync(desktop.display(), True); // drop old notifications
     driver.moveTo(screen.width / 2, screen.height / 2);
-    ProgramProcess saver = startSaver(launcher, display);
-    const Startup startup = watchStartup(desktop, screen, saver);
+    const double serverFaults = statNumber(statFields(server.processId()), 10);
+    ProgramProcess saver = startSaver(launcher, server.displayName());
+    const Startup startup = watchStartup(desktop, screen, saver, server.processId(), serverFaults);
+    figures.cpu.push_back(startup.cpuMs);
+    figures.serverFaults.push_back(startup.serverFaults);
     figures.mapped.push_back(startup.mappedMs);
     figures.firstFrames.push_back(startup.firstFrameMs);
     figures.faults.push_back(startup.minorFaults);
@@ -282,9 +305,9 @@ void measure(const Launcher& launcher, const Launcher* floor, const Options& opt
     Starts starts;
     Starts floorStarts;
     for (int run = 0; run < options.starts; ++run) {
-        startOnce(launcher, screen, display, desktop, driver, starts);
+        startOnce(launcher, screen, server, desktop, driver, starts);
         if (floor)
-            startOnce(*floor, screen, display, desktop, driver, floorStarts);
+            startOnce(*floor, screen, server, desktop, driver, floorStarts);
     }
 
     // One long run: steps, CPU and memory while animating.
@@ -348,12 +371,16 @@ void measure(const Launcher& launcher, const Launcher* floor, const Options& opt
     std::printf("%-34s %9.1f ms %12s %8s\n", "  slowest start", starts.slowest(), "", "");
     std::printf("%-34s %9.2f ms %12s %8s\n", "  poll resolution (worst)", starts.resolution, "", "");
     std::printf("%-34s %12.0f %12s %8s\n", "minor faults by first frame (med.)", median(starts.faults), "", "");
+    std::printf("%-34s %9.1f ms %12s %8s\n", "  its processor time by then (med.)", median(starts.cpu), "", "");
+    std::printf("%-34s %12.0f %12s %8s\n", "  X server's faults by then (med.)", median(starts.serverFaults), "", "");
     if (floor) {
         const double floorFrame = floorStarts.firstFrame();
         const double ratio = firstFrame / floorFrame;
         std::printf("%-34s %9.1f ms %12s %8s\n", "floor: first frame (median)", floorFrame, "", "");
         std::printf("%-34s %9.1f ms %12s %8s\n", "  floor: slowest start", floorStarts.slowest(), "", "");
         std::printf("%-34s %12.0f %12s %8s\n", "  floor: minor faults (med.)", median(floorStarts.faults), "", "");
+        std::printf("%-34s %9.1f ms %12s %8s\n", "  floor: processor time (med.)", median(floorStarts.cpu), "", "");
+        std::printf("%-34s %12.0f %12s %8s\n", "  floor: X server's faults (med.)", median(floorStarts.serverFaults), "", "");
         std::printf("%-34s %10.1f x %12s %8s\n", "first frame / floor's", ratio, ratioText, verdict(ratio <= kFloorRatioTarget));
     }
     std::printf("%-34s %12.1f %12s %8s\n", "steps per second", stepRate, "60 +- 2", verdict(stepRate >= 58 && stepRate <= 62));
