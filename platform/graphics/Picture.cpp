@@ -16,6 +16,11 @@ Picture::Picture(Surface pixels, float twipsPerPixelX, float twipsPerPixelY, Rel
     m_data = std::make_shared<Data>(Data { size, twipsPerPixelX, twipsPerPixelY, std::move(reload), std::move(pixels), {} });
 }
 
+Picture::Picture(Size size, float twipsPerPixelX, float twipsPerPixelY, Reload reload)
+    : m_data(std::make_shared<Data>(Data { size, twipsPerPixelX, twipsPerPixelY, std::move(reload), {}, {} }))
+{
+}
+
 Size Picture::pixelSize() const
 {
     return m_data ? m_data->size : Size {};

@@ -19,6 +19,8 @@ public:
     // changes its size. With `reload`, the full-size pixels are let go once the picture has
     // been scaled, and made again only when asked for.
     Picture(Surface pixels, float twipsPerPixelX, float twipsPerPixelY, Reload reload = {});
+    // A picture of `size` whose pixels are kept elsewhere until first asked for.
+    Picture(Size size, float twipsPerPixelX, float twipsPerPixelY, Reload reload);
 
     bool isEmpty() const { return !m_data || m_data->size.width <= 0 || m_data->size.height <= 0; }
     explicit operator bool() const { return !isEmpty(); }

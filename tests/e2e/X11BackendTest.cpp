@@ -155,6 +155,23 @@ TEST_P(X11PresentTest, PresentsOnlyTheDirtyRectangles)
 INSTANTIATE_TEST_SUITE_P(SharedAndPlain, X11PresentTest, ::testing::Values(true, false),
     [](const auto& instance) { return instance.param ? "SharedMemory" : "PutImage"; });
 
+TEST_F(X11BackendTest, ACopyKeptInTheServerReadsBackExactlyUntilTheConnectionCloses)
+{
+    graphics::Surface pixels(700, 500); // several request bands high
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            pixels.setPixel(x, y, graphics::makePixel(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y)));
+    const auto kept = backend().keepCopy(pixels);
+    ASSERT_TRUE(kept);
+    const graphics::Surface original = pixels;
+    pixels.fill(0xFF000000u);
+    EXPECT_EQ(kept(), original);
+    EXPECT_TRUE(backend().keepCopy(graphics::Surface()) == nullptr) << "nothing to keep";
+
+    m_backend.reset();
+    EXPECT_TRUE(kept().isEmpty()) << "gone with the connection, and nothing crashes";
+}
+
 TEST_F(X11BackendTest, FullScreenGrabsInputOnlyWhileShown)
 {
     const WindowHandle window = showFullScreen(0xFF000000u);

@@ -53,6 +53,7 @@ Result<std::unique_ptr<X11Backend>> X11Backend::open(const char* displayName)
 X11Backend::X11Backend(Display* display)
     : m_display(display)
 {
+    *m_connection = display;
 }
 
 bool X11Backend::initialize(std::string& error)
@@ -151,6 +152,7 @@ X11Backend::~X11Backend()
         XFreeColormap(m_display, m_colormap);
     m_captureBand.reset();
     m_sharedImages->display = nullptr; // the server lets go of every segment as we disconnect
+    *m_connection = nullptr; // and of every pixmap
     XCloseDisplay(m_display);
     for (const ::Window window : windows) // after the last errors of their requests came in
         X11ErrorTrap::disownWindow(window);

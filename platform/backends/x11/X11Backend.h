@@ -12,6 +12,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/backends/x11/X11PixelFormat.h"
+#include "platform/backends/x11/X11ServerCopy.h"
 #include "platform/core/Result.h"
 #include "platform/linux/DesktopOpener.h"
 #include "platform/linux/NetworkRegistryView.h"
@@ -46,6 +47,7 @@ public:
     void showWindow(WindowHandle window) override;
     void hideWindow(WindowHandle window) override;
     std::unique_ptr<WindowBackingStore> createBackingStore(WindowHandle window, graphics::Size size, graphics::Pixel fill) override;
+    std::function<graphics::Surface()> keepCopy(const graphics::Surface& pixels) override;
     std::optional<int> showMessageBox(WindowHandle owner, std::string_view prompt, std::string_view title) override;
 
     std::optional<Event> pollEvent() override;
@@ -142,6 +144,8 @@ private:
     void presentWithoutSharing(WindowState& state, const graphics::Surface& surface, graphics::Rect area);
     // captureScreen into `target`, which lives in `own` where it is a store's shared segment.
     bool captureScreen(graphics::Surface& target, SharedImage* own, graphics::Rect area, graphics::Point at);
+    // An image header over a surface's own memory, where our pixels are the server's layout.
+    bool describeSurface(const graphics::Surface& surface, XImage& image) const;
     void noteCompletion(const XShmCompletionEvent& completion);
     // Capture paths: the whole width straight into a shared surface in one request, or band by
     // band through one reused buffer.
@@ -161,6 +165,7 @@ private:
     void applyCursor(const WindowState& state);
 
     Display* m_display = nullptr;
+    X11ServerCopy::Connection m_connection = std::make_shared<Display*>(nullptr); // for copies kept in the server
     int m_screen = 0;
     graphics::Size m_screenSize;
     float m_dotsPerInch = 96;

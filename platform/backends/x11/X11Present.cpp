@@ -87,27 +87,35 @@ void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, Sh
     XFlush(m_display);
 }
 
+bool X11Backend::describeSurface(const graphics::Surface& surface, XImage& image) const
+{
+    if (m_layout != PixelLayout::Direct || surface.isEmpty())
+        return false;
+    image = {};
+    image.width = surface.width();
+    image.height = surface.height();
+    image.format = ZPixmap;
+    image.data = const_cast<char*>(reinterpret_cast<const char*>(surface.data()));
+    image.byte_order = m_clientByteOrder;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = m_clientByteOrder;
+    image.bitmap_pad = 32;
+    image.depth = m_depth;
+    image.bytes_per_line = int(surface.strideBytes());
+    image.bits_per_pixel = 32;
+    image.red_mask = m_visual->red_mask;
+    image.green_mask = m_visual->green_mask;
+    image.blue_mask = m_visual->blue_mask;
+    return XInitImage(&image) != 0;
+}
+
 void X11Backend::presentWithoutSharing(WindowState& state, const graphics::Surface& surface, graphics::Rect area)
 {
     const GC gc = graphicsContext(state.xWindow);
     if (m_layout == PixelLayout::Direct) {
         // Our pixels are already the server's: describe the surface as an image and send it.
-        XImage image {};
-        image.width = surface.width();
-        image.height = surface.height();
-        image.format = ZPixmap;
-        image.data = const_cast<char*>(reinterpret_cast<const char*>(surface.data()));
-        image.byte_order = m_clientByteOrder;
-        image.bitmap_unit = 32;
-        image.bitmap_bit_order = m_clientByteOrder;
-        image.bitmap_pad = 32;
-        image.depth = m_depth;
-        image.bytes_per_line = int(surface.strideBytes());
-        image.bits_per_pixel = 32;
-        image.red_mask = m_visual->red_mask;
-        image.green_mask = m_visual->green_mask;
-        image.blue_mask = m_visual->blue_mask;
-        if (!XInitImage(&image))
+        XImage image;
+        if (!describeSurface(surface, image))
             return;
         XPutImage(m_display, state.xWindow, gc, &image, area.x, area.y, area.x, area.y, unsigned(area.width),
             unsigned(area.height));
