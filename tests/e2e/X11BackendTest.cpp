@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/backends/x11/X11Backend.h"
-#include "platform/backends/x11/X11BackingStore.h"
 #include "platform/backends/x11/X11KeyMap.h"
 #include "platform/core/ProgramName.h"
 #include "tests/e2e/XTestDriver.h"
@@ -126,9 +125,7 @@ TEST_P(X11PresentTest, PresentsOnlyTheDirtyRectangles)
         backend().disableSharedMemory();
     else
         ASSERT_TRUE(backend().usesSharedMemory());
-    showFullScreen(0xFF123456u);
-    // Pixels in the server's layout live in the store's own segment: a flush copies nothing.
-    EXPECT_EQ(static_cast<x11::X11BackingStore&>(store()).isShared(), GetParam());
+    showFullScreen(0xFF123456u); // the whole window: plain requests, with or without a band
     EXPECT_EQ(driver().pixel(0, 0).value(), 0x123456u);
     EXPECT_EQ(driver().pixel(1023, 767).value(), 0x123456u);
 

@@ -11,13 +11,14 @@ namespace ondessa::platform::x11 {
 
 namespace {
 
-// Requests of this size keep the server's request buffer and our reply buffers small and reused,
-// rather than a screen's worth of fresh memory on either side.
-constexpr int kBandBytes = 256 << 10;
+// Puts stay small, so neither the server's request buffer nor any buffer of ours grows to a
+// screen of fresh memory; reads (off the way to any frame) come in fewer, larger round trips.
+constexpr int kPutBytes = 64 << 10;
+constexpr int kReadBytes = 256 << 10;
 
-int bandRows(int width)
+int bandRows(int bytes, int width)
 {
-    return std::max(1, kBandBytes / std::max(1, width * 4));
+    return std::max(1, bytes / std::max(1, width * 4));
 }
 
 } // namespace
@@ -32,7 +33,7 @@ std::unique_ptr<X11ServerCopy> X11ServerCopy::keep(const Connection& connection,
     X11ErrorTrap trap(display);
     const Pixmap pixmap = XCreatePixmap(display, root, unsigned(size.width), unsigned(size.height), unsigned(depth));
     const GC gc = XCreateGC(display, pixmap, 0, nullptr);
-    const int rows = bandRows(size.width);
+    const int rows = bandRows(kPutBytes, size.width);
     for (int top = 0; top < size.height; top += rows)
         XPutImage(display, pixmap, gc, &image, 0, top, 0, top, unsigned(size.width), unsigned(std::min(rows, size.height - top)));
     XFreeGC(display, gc);
@@ -55,7 +56,7 @@ graphics::Surface X11ServerCopy::read() const
     if (!display)
         return {};
     graphics::Surface pixels(m_size.width, m_size.height);
-    const int rows = bandRows(m_size.width);
+    const int rows = bandRows(kReadBytes, m_size.width);
     for (int top = 0; top < m_size.height; top += rows) {
         const int height = std::min(rows, m_size.height - top);
         X11ErrorTrap trap(display);
