@@ -51,6 +51,7 @@ void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, st
         ? std::size_t(state->shared->image->bytes_per_line) * std::size_t(state->shared->image->height)
         : 0;
 
+    bool grabbed = false;
     for (const graphics::Rect& rect : dirty) {
         const graphics::Rect area = rect.intersected(limit);
         if (area.isEmpty())
@@ -60,11 +61,18 @@ void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, st
             continue;
         }
         // Larger than the band (the first frame, an exposure): plain requests of a few rows each,
-        // rather than a shared screen whose every page would be fresh to both sides.
+        // rather than a shared screen whose every page would be fresh to both sides. Under a
+        // server grab, so other clients never see the frame half drawn.
         const int rows = std::max(1, kRequestBytes / (area.width * 4));
+        if (!grabbed && area.height > rows) {
+            XGrabServer(m_display);
+            grabbed = true;
+        }
         for (int top = area.y; top < area.bottom(); top += rows)
             presentWithoutSharing(*state, surface, { area.x, top, area.width, std::min(rows, area.bottom() - top) });
     }
+    if (grabbed)
+        XUngrabServer(m_display);
     XFlush(m_display);
 }
 
