@@ -8,7 +8,9 @@
 //                and also reports when the full-screen window mapped (MapNotify on the root,
 //                seen on the same connection). Median of several starts.
 //   faults       Minor page faults of the saver (/proc/PID/stat) read as the first frame is
-//                seen, median of the starts: memory touched fresh on the way to that frame.
+//                seen, median of the starts: memory touched fresh on the way to that frame; with
+//                the X server's faults over the same time and the saver's processor time
+//                (/proc/PID/schedstat), which a loaded machine stretches less than the wall clock.
 //   steps/s      The picture moves 45 twips = exactly 3 pixels right per step until it bounces
 //                off the right edge (after ~9.5 s at 1920 wide), so the right edge of everything
 //                that is not the tint, read from two full screenshots taken seconds apart, counts
@@ -16,13 +18,20 @@
 //   CPU          utime + stime from /proc/PID/stat of the saver and of Xvfb over the 20 s after
 //                the second screenshot (the bench itself sleeps then), per second of animation.
 //   peak RSS     VmHWM from /proc/PID/status just before the saver is stopped.
+//   floor        tint_floor, a minimal client that shows the tinted desktop the server's way (the
+//                root copied into a pixmap, tinted there by a GXand fill, shown as a window's
+//                background), started and watched exactly as the saver is, the two taking turns,
+//                so both see the same machine. The saver's first frame is compared with it.
+//   rotation     VmHWM once all nine pictures have shown: the saver runs 275 s of its own time
+//                with libfaketime (from Debian's faketime) speeding its clocks up, which the
+//                X11 backend's timer clock (CLOCK_MONOTONIC_COARSE) and its sleeps follow.
 //
 //   With --wine PATH/TO/vantor1.scr the Windows build is measured the same way after the native
 //   one, on the same server, under Wine in a private prefix booted beforehand ("after Wine is
 //   up"); its CPU line adds the prefix's wineserver.
 //
 //   saver_run_bench PATH/TO/vantor1 [--wine PATH/TO/vantor1.scr] [--size WxH] [--depth 16|24]
-//                   [--seconds N] [--cpu-seconds N] [--starts N]
+//                   [--seconds N] [--cpu-seconds N] [--starts N] [--rotation-speed N (0: none)]
 
 #include "bench/common/BenchSupport.h"
 #include "tests/e2e/XTestDriver.h"
@@ -39,6 +48,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <glob.h>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -110,10 +120,23 @@ struct Startup {
     double firstFrameMs = -1;
     double pollResolutionMs = 0; // time between the last white and the first tinted reading
     double minorFaults = 0; // of the saver, when the first frame was seen
+    double cpuMs = 0; // the saver's time on a processor by then
+    double serverFaults = 0; // of the X server since just before the start
 };
 
+// Time the process's main thread has spent on a processor, from the scheduler's own count (ns),
+// which a busy machine does not stretch as it stretches the wall clock.
+double runMilliseconds(pid_t processId)
+{
+    std::ifstream file("/proc/" + std::to_string(processId) + "/schedstat");
+    double nanoseconds = 0;
+    file >> nanoseconds;
+    return nanoseconds / 1e6;
+}
+
 // Polls until the far corner shows the tint; notes when a screen-sized window mapped.
-Startup watchStartup(TestDesktop& desktop, const BenchScreen& screen, const ProgramProcess& saver)
+Startup watchStartup(TestDesktop& desktop, const BenchScreen& screen, const ProgramProcess& saver, pid_t serverId = -1,
+    double serverFaultsBefore = 0)
 {
     Display* display = desktop.display();
     Startup result;
@@ -134,6 +157,9 @@ Startup watchStartup(TestDesktop& desktop, const BenchScreen& screen, const Prog
         }
         if (value == screen.tint) {
             result.minorFaults = statNumber(statFields(saver.processId()), 10);
+            result.cpuMs = runMilliseconds(saver.processId());
+            if (serverId > 0)
+                result.serverFaults = statNumber(statFields(serverId), 10) - serverFaultsBefore;
             result.firstFrameMs = Milliseconds(seen - saver.startedAt()).count();
             result.pollResolutionMs = Milliseconds(seen - lastWhite).count();
             return result;
@@ -183,46 +209,105 @@ struct Options {
     int seconds = 0;
     int starts = 5;
     int cpuSpan = 20;
+    int rotationSpeed = 10;
 };
 
-ProgramProcess startSaver(const Launcher& launcher, const std::string& display)
+ProgramProcess startSaver(const Launcher& launcher, const std::string& display, const std::vector<std::string>& extraEnvironment = {})
 {
     std::vector<std::string> arguments = launcher.arguments;
     arguments.push_back("/S");
-    auto saver = ProgramProcess::start({ launcher.executable, arguments, display, {}, launcher.environment });
+    std::vector<std::string> environment = launcher.environment;
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    auto saver = ProgramProcess::start({ launcher.executable, arguments, display, {}, environment });
     if (!saver)
         fail(kProgram, saver.error().message);
     return std::move(saver).value();
 }
 
-void measure(const Launcher& launcher, const Options& options, XvfbServer& server, TestDesktop& desktop, XTestDriver& driver)
-{
-    const BenchScreen& screen = options.screen;
-    const std::string& display = server.displayName();
-    Display* watcher = desktop.display(); // its root selection reports MapNotify
-
-    // Starts: the process from fork() to its first tinted frame.
+// Start-up figures of one program over several starts.
+struct Starts {
     std::vector<double> mapped;
     std::vector<double> firstFrames;
     std::vector<double> faults;
+    std::vector<double> cpu;
+    std::vector<double> serverFaults;
     double resolution = 0;
+
+    double firstFrame() const { return median(firstFrames); }
+    double slowest() const { return *std::max_element(firstFrames.begin(), firstFrames.end()); }
+};
+
+// One start over a white desktop, from fork() to the first tinted frame, then a pointer jump.
+void startOnce(const Launcher& launcher, const BenchScreen& screen, XvfbServer& server, TestDesktop& desktop,
+    XTestDriver& driver, Starts& figures)
+{
+    desktop.paintSolid(kWhite);
+    XSync(desktop.display(), True); // drop old notifications
+    driver.moveTo(screen.width / 2, screen.height / 2);
+    const double serverFaults = statNumber(statFields(server.processId()), 10);
+    ProgramProcess saver = startSaver(launcher, server.displayName());
+    const Startup startup = watchStartup(desktop, screen, saver, server.processId(), serverFaults);
+    figures.cpu.push_back(startup.cpuMs);
+    figures.serverFaults.push_back(startup.serverFaults);
+    figures.mapped.push_back(startup.mappedMs);
+    figures.firstFrames.push_back(startup.firstFrameMs);
+    figures.faults.push_back(startup.minorFaults);
+    figures.resolution = std::max(figures.resolution, startup.pollResolutionMs);
+    int status = 0;
+    stopSaver(driver, screen, saver, status);
+    if (status != 0)
+        fail(kProgram, launcher.label + " ended with status " + std::to_string(status));
+    // The next start must find the desktop again, not the last frame.
+    if (!waitUntil([&] { return desktop.pixel(screen.width - 10, screen.height - 10) != screen.tint; }, 5000ms))
+        fail(kProgram, launcher.label + "'s window stayed");
+}
+
+// libfaketime as Debian installs it, or empty.
+std::string fakeTimeLibrary()
+{
+    glob_t found {};
+    std::string path;
+    if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0)
+        path = found.gl_pathv[0];
+    globfree(&found);
+    return path;
+}
+
+// Peak memory once every picture has shown: 275 s of the saver's time (a picture every 30 s,
+// the ninth from 240 s on), run `speed` times faster than the wall clock.
+double peakAfterRotation(const Launcher& launcher, const Options& options, const std::string& display, TestDesktop& desktop,
+    XTestDriver& driver)
+{
+    const std::string library = fakeTimeLibrary();
+    if (library.empty())
+        fail(kProgram, "the memory after a rotation needs libfaketime (Debian's faketime; scripts/setup.sh installs it), or --rotation-speed 0");
+    desktop.paintSolid(kWhite);
+    driver.moveTo(options.screen.width / 2, options.screen.height / 2);
+    ProgramProcess saver = startSaver(launcher, display,
+        { "LD_PRELOAD=" + library, "FAKETIME=+0 x" + std::to_string(options.rotationSpeed) });
+    watchStartup(desktop, options.screen, saver);
+    std::this_thread::sleep_for(std::chrono::milliseconds(275'000 / options.rotationSpeed));
+    if (!saver.running())
+        fail(kProgram, "the saver ended during the rotation");
+    const long peakKilobytes = statusKilobytes(saver.processId(), "VmHWM:");
+    int status = 0;
+    stopSaver(driver, options.screen, saver, status);
+    return double(peakKilobytes) / 1024;
+}
+
+void measure(const Launcher& launcher, const Launcher* floor, const Options& options, XvfbServer& server,
+    TestDesktop& desktop, XTestDriver& driver)
+{
+    const BenchScreen& screen = options.screen;
+    const std::string& display = server.displayName();
+
+    // The saver and the floor take turns, so a busy moment of the machine falls on both.
+    Starts starts;
+    Starts floorStarts;
     for (int run = 0; run < options.starts; ++run) {
-        desktop.paintSolid(kWhite);
-        XSync(watcher, True); // drop old notifications
-        driver.moveTo(screen.width / 2, screen.height / 2);
-        ProgramProcess saver = startSaver(launcher, display);
-        const Startup startup = watchStartup(desktop, screen, saver);
-        mapped.push_back(startup.mappedMs);
-        firstFrames.push_back(startup.firstFrameMs);
-        faults.push_back(startup.minorFaults);
-        resolution = std::max(resolution, startup.pollResolutionMs);
-        int status = 0;
-        stopSaver(driver, screen, saver, status);
-        if (status != 0)
-            fail(kProgram, "the saver ended with status " + std::to_string(status));
-        // The next start must find the desktop again, not the last frame.
-        if (!waitUntil([&] { return desktop.pixel(screen.width - 10, screen.height - 10) != screen.tint; }, 5000ms))
-            fail(kProgram, "the saver's window stayed");
+        startOnce(launcher, screen, server, desktop, driver, starts);
+        if (floor)
+            startOnce(*floor, screen, server, desktop, driver, floorStarts);
     }
 
     // One long run: steps, CPU and memory while animating.
@@ -252,15 +337,18 @@ void measure(const Launcher& launcher, const Options& options, XvfbServer& serve
     int status = 0;
     stopSaver(driver, screen, saver, status);
 
+    const bool underWine = launcher.helper > 0;
+    const bool rotation = !underWine && options.rotationSpeed > 0;
+    const double rotationPeak = rotation ? peakAfterRotation(launcher, options, display, desktop, driver) : 0;
+
     const double steps = double(last.right - first.right) / kStepPixels;
     const double stepRate = steps / std::chrono::duration<double>(last.at - first.at).count();
     const double saverPercent = 100 * saverCpu / cpuWall;
     const double serverPercent = 100 * serverCpu / cpuWall;
     const double helperPercent = 100 * helperCpu / cpuWall;
     const double totalPercent = saverPercent + serverPercent + helperPercent;
-    const double firstFrame = median(firstFrames);
+    const double firstFrame = starts.firstFrame();
     const double peakMegabytes = double(peakKilobytes) / 1024;
-    const bool underWine = launcher.helper > 0;
 
     const auto verdict = [](bool met) { return met ? "ok" : "MISSED"; };
     // Up to 1920x1080 the full-HD targets hold; the 4K ones are for screens up to 3840x2160.
@@ -269,25 +357,41 @@ void measure(const Launcher& launcher, const Options& options, XvfbServer& serve
     const double frameTarget = underWine ? 150 : pixels <= 1920L * 1080 ? 100 : 250;
     const double memoryTarget = pixels <= 1920L * 1080 ? 25 : 70;
     const double cpuTarget = underWine ? 2.0 : 1.0;
-    char frameText[32], memoryText[32], cpuText[32];
+    constexpr double kFloorRatioTarget = 3;
+    char frameText[32], memoryText[32], cpuText[32], ratioText[32];
     std::snprintf(frameText, sizeof frameText, "<= %.0f ms", frameTarget);
     std::snprintf(memoryText, sizeof memoryText, "<= %.0f MB", memoryTarget);
     std::snprintf(cpuText, sizeof cpuText, "<= %.0f %%", cpuTarget);
+    std::snprintf(ratioText, sizeof ratioText, "<= %.0f x", kFloorRatioTarget);
     std::printf("%s /S on Xvfb %dx%dx%d (%d starts; steps over %d s, CPU over %d s; load %s)\n", launcher.label.c_str(),
         screen.width, screen.height, screen.depth, options.starts, options.seconds, options.cpuSpan, loadAverage().c_str());
     std::printf("%-34s %12s %12s %8s\n", "figure", "measured", "target", "");
-    std::printf("%-34s %9.1f ms %12s %8s\n", "window mapped after start (median)", median(mapped), "", "");
+    std::printf("%-34s %9.1f ms %12s %8s\n", "window mapped after start (median)", median(starts.mapped), "", "");
     std::printf("%-34s %9.1f ms %12s %8s\n", "first frame after start (median)", firstFrame, frameText, verdict(firstFrame <= frameTarget));
-    std::printf("%-34s %9.1f ms %12s %8s\n", "  slowest start", *std::max_element(firstFrames.begin(), firstFrames.end()), "", "");
-    std::printf("%-34s %9.2f ms %12s %8s\n", "  poll resolution (worst)", resolution, "", "");
-    std::printf("%-34s %12.0f %12s %8s\n", "minor faults by first frame (med.)", median(faults), "", "");
+    std::printf("%-34s %9.1f ms %12s %8s\n", "  slowest start", starts.slowest(), "", "");
+    std::printf("%-34s %9.2f ms %12s %8s\n", "  poll resolution (worst)", starts.resolution, "", "");
+    std::printf("%-34s %12.0f %12s %8s\n", "minor faults by first frame (med.)", median(starts.faults), "", "");
+    std::printf("%-34s %9.1f ms %12s %8s\n", "  its processor time by then (med.)", median(starts.cpu), "", "");
+    std::printf("%-34s %12.0f %12s %8s\n", "  X server's faults by then (med.)", median(starts.serverFaults), "", "");
+    if (floor) {
+        const double floorFrame = floorStarts.firstFrame();
+        const double ratio = firstFrame / floorFrame;
+        std::printf("%-34s %9.1f ms %12s %8s\n", "floor: first frame (median)", floorFrame, "", "");
+        std::printf("%-34s %9.1f ms %12s %8s\n", "  floor: slowest start", floorStarts.slowest(), "", "");
+        std::printf("%-34s %12.0f %12s %8s\n", "  floor: minor faults (med.)", median(floorStarts.faults), "", "");
+        std::printf("%-34s %9.1f ms %12s %8s\n", "  floor: processor time (med.)", median(floorStarts.cpu), "", "");
+        std::printf("%-34s %12.0f %12s %8s\n", "  floor: X server's faults (med.)", median(floorStarts.serverFaults), "", "");
+        std::printf("%-34s %10.1f x %12s %8s\n", "first frame / floor's", ratio, ratioText, verdict(ratio <= kFloorRatioTarget));
+    }
     std::printf("%-34s %12.1f %12s %8s\n", "steps per second", stepRate, "60 +- 2", verdict(stepRate >= 58 && stepRate <= 62));
     std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: saver", saverPercent, "", "");
     if (underWine)
         std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: wineserver", helperPercent, "", "");
     std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: Xvfb", serverPercent, "", "");
     std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: all together", totalPercent, cpuText, verdict(totalPercent <= cpuTarget));
-    std::printf("%-34s %9.1f MB %12s %8s\n", "peak RSS of the saver (VmHWM)", peakMegabytes, memoryText, verdict(peakMegabytes <= memoryTarget));
+    std::printf("%-34s %9.1f MB %12s %8s\n", "peak RSS of the saver (VmHWM)", peakMegabytes, "", "");
+    if (rotation)
+        std::printf("%-34s %9.1f MB %12s %8s\n", "peak RSS after all nine pictures", rotationPeak, memoryText, verdict(rotationPeak <= memoryTarget));
     std::printf("%-34s %12d %12s %8s\n\n", "exit status after a pointer jump", status, "0", verdict(status == 0));
 }
 
@@ -296,7 +400,7 @@ void measure(const Launcher& launcher, const Options& options, XvfbServer& serve
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        fail(kProgram, "usage: saver_run_bench PATH/TO/vantor1 [--wine PATH/TO/vantor1.scr] [--size WxH] [--depth 16|24] [--seconds N] [--cpu-seconds N] [--starts N]");
+        fail(kProgram, "usage: saver_run_bench PATH/TO/vantor1 [--wine PATH/TO/vantor1.scr] [--size WxH] [--depth 16|24] [--seconds N] [--cpu-seconds N] [--starts N] [--rotation-speed N]");
     const std::string program = argv[1];
     std::string windowsProgram;
     Options options;
@@ -323,6 +427,8 @@ int main(int argc, char** argv)
             options.cpuSpan = parsePositive(kProgram, argv[i + 1]);
         else if (std::strcmp(argv[i], "--starts") == 0)
             options.starts = parsePositive(kProgram, argv[i + 1]);
+        else if (std::strcmp(argv[i], "--rotation-speed") == 0)
+            options.rotationSpeed = std::strcmp(argv[i + 1], "0") == 0 ? 0 : parsePositive(kProgram, argv[i + 1]);
         else
             fail(kProgram, std::string("unknown option ") + argv[i]);
     }
@@ -345,7 +451,8 @@ int main(int argc, char** argv)
     desktop.value().paintSolid(kWhite);
     screen.tint = desktop.value().asShown(kTint);
 
-    measure({ "vantor1 (Linux)", program, {}, {}, -1 }, options, server.value(), desktop.value(), driver.value());
+    const Launcher floor { "tint_floor", ONDESSA_TINT_FLOOR_PATH, {}, {}, -1 };
+    measure({ "vantor1 (Linux)", program, {}, {}, -1 }, &floor, options, server.value(), desktop.value(), driver.value());
 
     if (!windowsProgram.empty()) {
         auto prefix = WinePrefix::boot(display);
@@ -355,7 +462,7 @@ int main(int argc, char** argv)
         if (wineServer <= 0)
             fail(kProgram, "the Wine prefix has no wineserver running");
         measure({ "vantor1.scr (Windows, under Wine)", findOnPath("wine"), { windowsProgram }, prefix.value().environment(), wineServer },
-            options, server.value(), desktop.value(), driver.value());
+            nullptr, options, server.value(), desktop.value(), driver.value());
     }
     return 0;
 }

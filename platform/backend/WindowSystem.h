@@ -11,6 +11,7 @@
 #include "platform/graphics/Surface.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -63,6 +64,10 @@ public:
     // can put on the screen without copying it first. Destroy it before or with the window; a
     // window that changes size needs a new one.
     virtual std::unique_ptr<WindowBackingStore> createBackingStore(WindowHandle window, graphics::Size size, graphics::Pixel fill) = 0;
+    // Keeps a copy of `pixels` outside this process (in the display server) and returns how to
+    // read it back; nothing where the window system has nowhere to keep one, and the caller keeps
+    // its own. Reading back after the connection is gone gives an empty surface.
+    virtual std::function<graphics::Surface()> keepCopy(const graphics::Surface& pixels) = 0;
     // The system's own message box with one OK button, modal to `owner` (kNoWindow: to the
     // program); returns once the user has closed it, with its answer. Nothing where the system
     // has no message box of its own: the runtime then draws one.

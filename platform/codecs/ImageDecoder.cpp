@@ -42,13 +42,18 @@ Result<graphics::Surface> decodeImage(std::span<const std::uint8_t> imageBytes)
     return Error { "image: neither a JPEG nor an icon" };
 }
 
-Result<graphics::Picture> decodePictureBlock(std::span<const std::uint8_t> block, float twipsPerPixelX,
-    float twipsPerPixelY)
+Result<graphics::Surface> decodePictureBlockPixels(std::span<const std::uint8_t> block)
 {
     const auto image = readPictureBlock(block);
     if (!image)
         return image.error();
-    auto pixels = decodeImage(image.value());
+    return decodeImage(image.value());
+}
+
+Result<graphics::Picture> decodePictureBlock(std::span<const std::uint8_t> block, float twipsPerPixelX,
+    float twipsPerPixelY)
+{
+    auto pixels = decodePictureBlockPixels(block);
     if (!pixels)
         return pixels.error();
     return graphics::Picture(std::move(pixels).value(), twipsPerPixelX, twipsPerPixelY);

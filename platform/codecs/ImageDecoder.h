@@ -15,7 +15,10 @@ namespace ondessa::codecs {
 // The kind is recognised from the first bytes (JPEG FF D8 FF, icon 00 00 01 00).
 Result<graphics::Surface> decodeImage(std::span<const std::uint8_t> imageBytes);
 
-// A picture block (see PictureBlock.h) decoded into a Picture whose twips size is its pixel
+// The pixels of a picture block (see PictureBlock.h).
+Result<graphics::Surface> decodePictureBlockPixels(std::span<const std::uint8_t> block);
+
+// A picture block decoded into a Picture whose twips size is its pixel
 // size times the screen's twips per pixel; a JPEG's density field does not change it.
 Result<graphics::Picture> decodePictureBlock(std::span<const std::uint8_t> block, float twipsPerPixelX,
     float twipsPerPixelY);

@@ -158,7 +158,12 @@ const void* Form::hdc()
 
 graphics::Picture Form::Image() const
 {
-    return graphics::Picture(m_compositor.image(), m_scale.twipsPerPixelX, m_scale.twipsPerPixelY);
+    // A screen-sized copy is fresh memory on the way to the first frame, and the saver's is never
+    // read again: kept by the window system where it can, it costs this process nothing.
+    const graphics::Surface& image = m_compositor.image();
+    if (auto kept = Runtime::current().windowSystem().keepCopy(image))
+        return graphics::Picture(image.size(), m_scale.twipsPerPixelX, m_scale.twipsPerPixelY, std::move(kept));
+    return graphics::Picture(image, m_scale.twipsPerPixelX, m_scale.twipsPerPixelY);
 }
 
 void Form::setPicture(graphics::Picture picture)

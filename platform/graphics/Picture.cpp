@@ -10,39 +10,53 @@ const Surface& emptySurface()
 }
 } // namespace
 
-Picture::Picture(Surface pixels, float twipsPerPixelX, float twipsPerPixelY)
-    : m_data(std::make_shared<Data>(Data { std::move(pixels), twipsPerPixelX, twipsPerPixelY, {} }))
+Picture::Picture(Surface pixels, float twipsPerPixelX, float twipsPerPixelY, Reload reload)
+{
+    const Size size = pixels.size();
+    m_data = std::make_shared<Data>(Data { size, twipsPerPixelX, twipsPerPixelY, std::move(reload), std::move(pixels), {} });
+}
+
+Picture::Picture(Size size, float twipsPerPixelX, float twipsPerPixelY, Reload reload)
+    : m_data(std::make_shared<Data>(Data { size, twipsPerPixelX, twipsPerPixelY, std::move(reload), {}, {} }))
 {
 }
 
 Size Picture::pixelSize() const
 {
-    return m_data ? m_data->pixels.size() : Size {};
+    return m_data ? m_data->size : Size {};
 }
 
 float Picture::widthTwips() const
 {
-    return m_data ? float(m_data->pixels.width()) * m_data->twipsPerPixelX : 0.0f;
+    return m_data ? float(m_data->size.width) * m_data->twipsPerPixelX : 0.0f;
 }
 
 float Picture::heightTwips() const
 {
-    return m_data ? float(m_data->pixels.height()) * m_data->twipsPerPixelY : 0.0f;
+    return m_data ? float(m_data->size.height) * m_data->twipsPerPixelY : 0.0f;
 }
 
 const Surface& Picture::pixels() const
 {
-    return m_data ? m_data->pixels : emptySurface();
+    if (!m_data)
+        return emptySurface();
+    if (m_data->pixels.isEmpty() && m_data->reload)
+        m_data->pixels = m_data->reload();
+    return m_data->pixels;
 }
 
 const Surface& Picture::scaledTo(Size size) const
 {
     if (!m_data)
         return emptySurface();
-    if (size == m_data->pixels.size())
-        return m_data->pixels;
-    if (m_data->scaled.size() != size)
-        m_data->scaled = scaled(m_data->pixels, size);
+    if (size == m_data->size)
+        return pixels();
+    if (m_data->scaled.size() != size) {
+        m_data->scaled = scaled(pixels(), size);
+        // Painting needs only the scaled copy; the full size comes back if asked for.
+        if (m_data->reload)
+            m_data->pixels = {};
+    }
     return m_data->scaled;
 }
 

@@ -4,18 +4,25 @@
 
 #include "platform/graphics/Surface.h"
 
+#include <functional>
 #include <memory>
 
 namespace ondessa::graphics {
 
 class Picture {
 public:
+    // Makes the picture's pixels again, exactly as they were first given.
+    using Reload = std::function<Surface()>;
+
     Picture() = default; // no picture
     // `twipsPerPixelX/Y` are the screen's at decoding time; a picture's density field never
-    // changes its size.
-    Picture(Surface pixels, float twipsPerPixelX, float twipsPerPixelY);
+    // changes its size. With `reload`, the full-size pixels are let go once the picture has
+    // been scaled, and made again only when asked for.
+    Picture(Surface pixels, float twipsPerPixelX, float twipsPerPixelY, Reload reload = {});
+    // A picture of `size` whose pixels are kept elsewhere until first asked for.
+    Picture(Size size, float twipsPerPixelX, float twipsPerPixelY, Reload reload);
 
-    bool isEmpty() const { return !m_data || m_data->pixels.isEmpty(); }
+    bool isEmpty() const { return !m_data || m_data->size.width <= 0 || m_data->size.height <= 0; }
     explicit operator bool() const { return !isEmpty(); }
 
     Size pixelSize() const;
@@ -31,9 +38,11 @@ public:
 
 private:
     struct Data {
-        Surface pixels;
+        Size size;
         float twipsPerPixelX = 15;
         float twipsPerPixelY = 15;
+        Reload reload;
+        mutable Surface pixels; // empty after scaling while `reload` can make it again
         mutable Surface scaled;
     };
     std::shared_ptr<Data> m_data;

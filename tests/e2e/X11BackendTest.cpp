@@ -156,9 +156,7 @@ TEST_P(X11PresentTest, PresentsOnlyTheDirtyRectangles)
         backend().disableSharedMemory();
     else
         ASSERT_TRUE(backend().usesSharedMemory());
-    showFullScreen(0xFF123456u);
-    // Pixels in the server's layout live in the store's own segment: a flush copies nothing.
-    EXPECT_EQ(backend().isShared(store()), GetParam());
+    showFullScreen(0xFF123456u); // the whole window: plain requests, with or without a band
     EXPECT_EQ(driver().pixel(0, 0).value(), 0x123456u);
     EXPECT_EQ(driver().pixel(1023, 767).value(), 0x123456u);
 
@@ -184,6 +182,23 @@ TEST_P(X11PresentTest, PresentsOnlyTheDirtyRectangles)
 
 INSTANTIATE_TEST_SUITE_P(SharedAndPlain, X11PresentTest, ::testing::Values(true, false),
     [](const auto& instance) { return instance.param ? "SharedMemory" : "PutImage"; });
+
+TEST_F(X11BackendTest, ACopyKeptInTheServerReadsBackExactlyUntilTheConnectionCloses)
+{
+    graphics::Surface pixels(700, 500); // several request bands high
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            pixels.setPixel(x, y, graphics::makePixel(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y)));
+    const auto kept = backend().keepCopy(pixels);
+    ASSERT_TRUE(kept);
+    const graphics::Surface original = pixels;
+    pixels.fill(0xFF000000u);
+    EXPECT_EQ(kept(), original);
+    EXPECT_TRUE(backend().keepCopy(graphics::Surface()) == nullptr) << "nothing to keep";
+
+    m_backend.reset();
+    EXPECT_TRUE(kept().isEmpty()) << "gone with the connection, and nothing crashes";
+}
 
 TEST_F(X11BackendTest, FullScreenGrabsInputOnlyWhileShown)
 {

@@ -4,6 +4,8 @@
 #include "ProgramHarness.h"
 #include "SaverTestAccess.h"
 
+#include "assets/Assets.h"
+#include "platform/codecs/ImageDecoder.h"
 #include "platform/winapi/WinApi.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +217,19 @@ TEST(SaverRotation, ATickMidStepChangesTheNextFrameOnly)
     EXPECT_TRUE(frameShowsPicture(program, { 9, 8 }, 1)) << "step 3, at (135, 120) twips, shows the next picture";
 }
 
+TEST(SaverRotation, APicturePaintedScaledStillGivesItsFullSizeWhenAsked)
+{
+    // Painting keeps only the 213 x 307 copy; the full size is decoded again, the same pixels.
+    ProgramHarness program;
+    program.clickDuring(2);
+    program.run();
+    const graphics::Picture& shown = SaverTestAccess::picture(program.saver(), 0);
+    const auto decoded = codecs::decodePictureBlock(assets::saverPictureBlock(0), 15, 15);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(shown.scaledTo({ 213, 307 }), graphics::scaled(decoded.value().pixels(), { 213, 307 }));
+    EXPECT_EQ(shown.pixels(), decoded.value().pixels());
+}
+
 TEST(SaverRotation, FirstTickComesThirtySecondsAfterTheWindowIsCreated)
 {
     // At the virtual display's 60 frames a second, 30 s are 1800 steps.
@@ -257,6 +272,19 @@ TEST(SaverBackdrop, TheDesktopIsTintedLikePaleBlueGlass)
     EXPECT_TRUE(saver.AutoRedraw());
     EXPECT_EQ(saver.Picture().pixels(), desktop) << "the background picture is the untinted snapshot";
     EXPECT_EQ(program.backend.captures(), 1);
+}
+
+TEST(SaverBackdrop, AnUntintedSnapshotKeptByTheWindowSystemIsReadBackWhenAsked)
+{
+    graphics::Surface desktop(800, 600, makePixel(255, 255, 255));
+    desktop.setPixel(700, 500, makePixel(1, 2, 3));
+    ProgramHarness program("/S", { .screen = { 800, 600 }, .desktop = desktop, .keepsCopies = true });
+    program.clickDuring(1);
+    program.run();
+    EXPECT_EQ(program.backend.copiesKept(), 1);
+    EXPECT_EQ(program.saver().Picture().pixelSize(), (graphics::Size { 800, 600 }));
+    EXPECT_EQ(program.saver().Picture().pixels(), desktop) << "kept before the tint";
+    EXPECT_EQ(program.saver().windowContent().pixel(700, 500), makePixel(0, 2, 2));
 }
 
 TEST(SaverBackdrop, WithoutACaptureTheTintLiesOverBlack)

@@ -130,6 +130,14 @@ void HeadlessBackend::showPixels(WindowHandle window, const graphics::Surface& s
     }
 }
 
+std::function<graphics::Surface()> HeadlessBackend::keepCopy(const graphics::Surface& pixels)
+{
+    if (!m_options.keepsCopies)
+        return {};
+    ++m_copiesKept;
+    return [copy = std::make_shared<const graphics::Surface>(pixels)] { return *copy; };
+}
+
 void HeadlessBackend::finishPass()
 {
     ++m_passes;

@@ -25,6 +25,7 @@ struct HeadlessOptions {
     graphics::Surface desktop; // empty: a mid-grey desktop of the screen's size
     bool captureWorks = true;
     bool anotherInstanceRunning = false;
+    bool keepsCopies = false; // holds copies for the program, as a display server can
 };
 
 class HeadlessBackend final : public WindowSystem, public SystemServices {
@@ -76,6 +77,7 @@ public:
     const std::vector<OpenRecord>& opens() const { return m_opens; }
     int framesWaited() const { return m_framesWaited; }
     int captures() const { return m_captures; }
+    int copiesKept() const { return m_copiesKept; }
     // The desktop with every visible window's presented pixels over it.
     graphics::Surface screenshot() const;
     // Writes the screenshot as a binary PPM, for looking at while debugging; false on failure.
@@ -90,6 +92,7 @@ public:
     void showWindow(WindowHandle window) override;
     void hideWindow(WindowHandle window) override;
     std::unique_ptr<WindowBackingStore> createBackingStore(WindowHandle window, graphics::Size size, graphics::Pixel fill) override;
+    std::function<graphics::Surface()> keepCopy(const graphics::Surface& pixels) override;
     std::optional<int> showMessageBox(WindowHandle owner, std::string_view prompt, std::string_view title) override;
     std::optional<Event> pollEvent() override;
     void waitForEvents(TimePoint deadline) override;
@@ -128,6 +131,7 @@ private:
     int m_openResult = 42;
     int m_framesWaited = 0;
     int m_captures = 0;
+    int m_copiesKept = 0;
     MemoryRegistry m_registry;
     std::unique_ptr<TextRenderer> m_text;
 };

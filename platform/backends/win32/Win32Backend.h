@@ -45,6 +45,8 @@ public:
     void showWindow(WindowHandle window) override;
     void hideWindow(WindowHandle window) override;
     std::unique_ptr<WindowBackingStore> createBackingStore(WindowHandle window, graphics::Size size, graphics::Pixel fill) override;
+    // GDI has no place outside the process to keep pixels: the runtime keeps its own copy.
+    std::function<graphics::Surface()> keepCopy(const graphics::Surface&) override { return {}; }
     std::optional<int> showMessageBox(WindowHandle owner, std::string_view prompt, std::string_view title) override;
 
     std::optional<Event> pollEvent() override;

@@ -55,6 +55,7 @@ X11Backend::X11Backend(Display* display, const ProgramIdentity& identity)
     , m_instanceGuard(display, DefaultRootWindow(display), identity.instanceName)
     , m_identity(identity)
 {
+    *m_connection = display;
 }
 
 bool X11Backend::initialize(std::string& error)
@@ -153,6 +154,7 @@ X11Backend::~X11Backend()
         XFreeColormap(m_display, m_colormap);
     m_captureBand.reset();
     m_sharedImages->display = nullptr; // the server lets go of every segment as we disconnect
+    *m_connection = nullptr; // and of every pixmap
     XCloseDisplay(m_display);
     for (const ::Window window : windows) // after the last errors of their requests came in
         X11ErrorTrap::disownWindow(window);

@@ -1,18 +1,21 @@
 #pragma once
 // The backend for X11 displays, talking to the server through Xlib. Full-screen windows are
 // override-redirect and grab keyboard and pointer while shown; dialogs and message boxes are
-// ordinary managed windows. A window's backing store (X11BackingStore) is a MIT-SHM segment
-// where the server shares memory with us, else plain memory sent through XPutImage. Time runs on a steady 60 Hz frame clock.
+// ordinary managed windows. A window's backing store (X11BackingStore) is ordinary memory, sent
+// through a small MIT-SHM band where the server shares memory with us, else through XPutImage;
+// copies the program keeps without needing them soon live in the server (X11ServerCopy). Time
+// runs on a steady 60 Hz frame clock.
 //
 // Implementation files, one per concern: X11Backend.cpp (connection, metrics, time),
 // X11Window.cpp, X11Events.cpp, X11Present.cpp, X11Capture.cpp, X11Cursor.cpp,
 // X11Focus.cpp (keyboard focus of new windows), X11SharedSurface.cpp (memory shared with the
-// server), X11BackingStore; X11PixelFormat converts pixels, X11InstanceGuard finds a running
-// instance on the display. The system services beside it are Linux's (platform/linux), which
-// take the instance guard from here.
+// server), X11BackingStore, X11ServerCopy (a copy kept in the server until read);
+// X11PixelFormat converts pixels, X11InstanceGuard finds a running instance on the display. The
+// system services beside it are Linux's (platform/linux), which take the instance guard from here.
 
 #include "platform/backends/x11/X11InstanceGuard.h"
 #include "platform/backends/x11/X11PixelFormat.h"
+#include "platform/backends/x11/X11ServerCopy.h"
 #include "platform/backends/x11/X11WindowSystem.h"
 #include "platform/core/ProgramIdentity.h"
 #include "platform/core/Result.h"
@@ -46,6 +49,7 @@ public:
     void showWindow(WindowHandle window) override;
     void hideWindow(WindowHandle window) override;
     std::unique_ptr<WindowBackingStore> createBackingStore(WindowHandle window, graphics::Size size, graphics::Pixel fill) override;
+    std::function<graphics::Surface()> keepCopy(const graphics::Surface& pixels) override;
     std::optional<int> showMessageBox(WindowHandle owner, std::string_view prompt, std::string_view title) override;
 
     std::optional<Event> pollEvent() override;
@@ -58,7 +62,6 @@ public:
     InstanceGuard& instanceGuard() override { return m_instanceGuard; }
     NativeWindow nativeWindow(WindowHandle window) const override;
     bool usesSharedMemory() const override { return m_sharedMemoryAvailable; }
-    bool isShared(const WindowBackingStore& store) const override;
     void disableSharedMemory() override;
     void synchronize() override { XSync(m_display, False); }
 
@@ -80,7 +83,7 @@ private:
         XImage* image = nullptr;
         bool putPending = false;
     };
-    // Every shared image: the backing stores', the windows' bands and the capture band, for the
+    // Every shared image: the windows' bands and the capture band, for the
     // server's "put done" notes. Shared with each of them, so one freed after the connection
     // closed still lets go of its memory safely.
     struct SharedImages {
@@ -129,16 +132,16 @@ private:
     std::shared_ptr<SharedImage> createSharedImage(Visual* visual, int depth, int width, int height);
     void destroySharedImage(WindowState& state);
     void waitForSharedImage(const SharedImage& shared);
-    // Puts `dirty` of a backing store's pixels on `window`: straight from the store's own
-    // segment (`own`, null for plain memory), else through the window's band or XPutImage.
-    void flush(WindowHandle window, const graphics::Surface& pixels, SharedImage* own, std::span<const graphics::Rect> dirty);
+    // Puts `dirty` of a backing store's pixels on `window`: through the window's band where a
+    // rectangle fits it, else as plain requests of a few rows.
+    void flush(WindowHandle window, const graphics::Surface& pixels, std::span<const graphics::Rect> dirty);
+    // Puts `area` of `surface` through the window's shared band, laid out as the area.
+    void presentThroughBand(WindowState& state, const graphics::Surface& surface, graphics::Rect area);
     void presentWithoutSharing(WindowState& state, const graphics::Surface& surface, graphics::Rect area);
-    // captureScreen into `target`, which lives in `own` where it is a store's shared segment.
-    bool captureScreen(graphics::Surface& target, SharedImage* own, graphics::Rect area, graphics::Point at);
+    // An image header over a surface's own memory, where our pixels are the server's layout.
+    bool describeSurface(const graphics::Surface& surface, XImage& image) const;
     void noteCompletion(const XShmCompletionEvent& completion);
-    // Capture paths: the whole width straight into a shared surface in one request, or band by
-    // band through one reused buffer.
-    bool captureInto(SharedImage& shared, graphics::Rect area, int top);
+    // The capture, band by band through one reused shared buffer.
     bool captureByBands(graphics::Surface& target, graphics::Rect area, graphics::Point at);
     // Reads the server's "put done" notes until `stillPending` answers no (a second at most).
     void waitForPuts(const std::function<bool()>& stillPending);
@@ -154,6 +157,7 @@ private:
     void applyCursor(const WindowState& state);
 
     Display* m_display = nullptr;
+    X11ServerCopy::Connection m_connection = std::make_shared<Display*>(nullptr); // for copies kept in the server
     int m_screen = 0;
     graphics::Size m_screenSize;
     float m_dotsPerInch = 96;

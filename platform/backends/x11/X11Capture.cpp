@@ -1,6 +1,7 @@
 // Copies of the screen into surfaces. The root window's image holds what every window on it
-// shows; it goes straight into a backing store's own segment where the server allows it, so no
-// screen-sized buffer stands in between.
+// shows; it comes band by band through one small shared buffer, reused: replies through the
+// connection would land in freshly allocated memory for every band, and a screen-sized shared
+// buffer would be fresh memory on both sides.
 
 #include "platform/backends/x11/X11Backend.h"
 
@@ -12,59 +13,20 @@ namespace ondessa::platform::x11 {
 
 namespace {
 
-// A band of rows small enough that the reused buffer stays a fraction of the screen.
+// A band of rows small enough that the reused buffer stays a fraction of the screen, large
+// enough for few round trips.
 constexpr int kBandBytes = 1 << 20;
 
 } // namespace
 
 bool X11Backend::captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
-    return captureScreen(target, nullptr, area, at);
-}
-
-bool X11Backend::captureScreen(graphics::Surface& target, SharedImage* own, graphics::Rect area, graphics::Point at)
-{
     const graphics::Rect screen { 0, 0, m_screenSize.width, m_screenSize.height };
     graphics::Point to = at;
     const graphics::Rect from = graphics::clipCopy(area, screen, to, target.rect());
     if (from.isEmpty())
         return true;
-
-    SharedImage* shared = m_sharedMemoryAvailable ? own : nullptr;
-    if (shared)
-        waitForSharedImage(*shared); // the server may still be reading it for a put
-
-    // Whole rows of a surface in the server's layout: one request writes them where they live.
-    const Visual* rootVisual = DefaultVisual(m_display, m_screen);
-    const bool rootIsOurs = m_layout == PixelLayout::Direct && DefaultDepth(m_display, m_screen) == m_depth
-        && rootVisual->red_mask == m_visual->red_mask && rootVisual->green_mask == m_visual->green_mask
-        && rootVisual->blue_mask == m_visual->blue_mask;
-    if (shared && rootIsOurs && from.width == target.width()) {
-        if (!captureInto(*shared, from, to.y))
-            return false;
-        // The server leaves the byte above the colour undefined; ours is opaque.
-        m_format.fromImage(*shared->image, { 0, to.y, from.width, from.height }, target, to);
-        return true;
-    }
     return captureByBands(target, from, to);
-}
-
-bool X11Backend::captureInto(SharedImage& shared, graphics::Rect area, int top)
-{
-    char* rows = shared.image->data + std::size_t(top) * std::size_t(shared.image->bytes_per_line);
-    XImage* header = XShmCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, rows, &shared.segment,
-        unsigned(area.width), unsigned(area.height));
-    if (!header)
-        return false;
-    bool copied = false;
-    if (header->bytes_per_line == shared.image->bytes_per_line) {
-        X11ErrorTrap trap(m_display);
-        const Status status = XShmGetImage(m_display, m_root, header, area.x, area.y, AllPlanes);
-        copied = trap.finish() == Success && status;
-    }
-    header->data = nullptr;
-    XDestroyImage(header);
-    return copied;
 }
 
 bool X11Backend::captureByBands(graphics::Surface& target, graphics::Rect area, graphics::Point at)

@@ -10,13 +10,17 @@ namespace ondessa::platform::x11 {
 
 namespace {
 
-// Rows of a window's shared image: the whole window up to about 2 MB, which holds a moving
-// picture's rectangle in one band without keeping a second screen-sized buffer for the server.
+// A window's shared band: up to about 2 MB of its rows, which hold a moving picture's rectangle
+// in one put, laid out as that rectangle.
 int sharedImageRows(int width, int height)
 {
     constexpr int kSharedBytes = 2 << 20;
     return std::clamp(kSharedBytes / std::max(1, width * 4), 1, std::max(1, height));
 }
+
+// Requests of plain pixels stay this small: the server's request buffer never grows to a screen,
+// and any buffer Xlib takes for one comes from the heap again and again, not fresh each time.
+constexpr int kRequestBytes = 64 << 10;
 
 } // namespace
 
@@ -27,7 +31,7 @@ GC X11Backend::graphicsContext(::Window window)
     return m_gc;
 }
 
-void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, SharedImage* own, std::span<const graphics::Rect> dirty)
+void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty)
 {
     WindowState* state = findWindow(window);
     if (!state || surface.isEmpty())
@@ -35,21 +39,6 @@ void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, Sh
     const graphics::Rect limit = surface.rect().intersected({ 0, 0, state->bounds.width, state->bounds.height });
     if (limit.isEmpty())
         return;
-
-    // A store's segment stays readable by the server until sharing is switched off.
-    if (SharedImage* shared = m_sharedMemoryAvailable ? own : nullptr) {
-        const GC gc = graphicsContext(state->xWindow);
-        for (const graphics::Rect& rect : dirty) {
-            const graphics::Rect area = rect.intersected(limit);
-            if (area.isEmpty())
-                continue;
-            XShmPutImage(m_display, state->xWindow, gc, shared->image, area.x, area.y, area.x, area.y,
-                unsigned(area.width), unsigned(area.height), True);
-            shared->putPending = true;
-        }
-        XFlush(m_display);
-        return;
-    }
 
     if (m_sharedMemoryAvailable) {
         const int rows = sharedImageRows(state->bounds.width, state->bounds.height);
@@ -60,33 +49,71 @@ void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, Sh
             state->shared = createSharedImage(m_visual, m_depth, state->bounds.width, rows);
         }
     }
+    const std::size_t bandBytes = state->shared
+        ? std::size_t(state->shared->image->bytes_per_line) * std::size_t(state->shared->image->height)
+        : 0;
 
-    if (!state->shared) {
-        for (const graphics::Rect& rect : dirty) {
-            const graphics::Rect area = rect.intersected(limit);
-            if (!area.isEmpty())
-                presentWithoutSharing(*state, surface, area);
-        }
-        XFlush(m_display);
-        return;
-    }
-
-    // The segment holds a band of whole rows; taller areas go out band by band, each once the
-    // server has finished reading the one before. A moving picture fits in one band.
-    XImage& image = *state->shared->image;
-    const GC gc = graphicsContext(state->xWindow);
+    bool grabbed = false;
     for (const graphics::Rect& rect : dirty) {
         const graphics::Rect area = rect.intersected(limit);
-        for (int top = area.y; top < area.bottom(); top += image.height) {
-            const graphics::Rect band { area.x, top, area.width, std::min(image.height, area.bottom() - top) };
-            waitForSharedImage(*state->shared);
-            m_format.toImage(surface, band, image, { band.x, 0 });
-            XShmPutImage(m_display, state->xWindow, gc, &image, band.x, 0, band.x, band.y, unsigned(band.width),
-                unsigned(band.height), True);
-            state->shared->putPending = true;
+        if (area.isEmpty())
+            continue;
+        if (std::size_t(area.width) * std::size_t(area.height) * 4 <= bandBytes) {
+            presentThroughBand(*state, surface, area);
+            continue;
         }
+        // Larger than the band (the first frame, an exposure): plain requests of a few rows each,
+        // rather than a shared screen whose every page would be fresh to both sides. Under a
+        // server grab, so other clients never see the frame half drawn.
+        const int rows = std::max(1, kRequestBytes / (area.width * 4));
+        if (!grabbed && area.height > rows) {
+            XGrabServer(m_display);
+            grabbed = true;
+        }
+        for (int top = area.y; top < area.bottom(); top += rows)
+            presentWithoutSharing(*state, surface, { area.x, top, area.width, std::min(rows, area.bottom() - top) });
     }
+    if (grabbed)
+        XUngrabServer(m_display);
     XFlush(m_display);
+}
+
+void X11Backend::presentThroughBand(WindowState& state, const graphics::Surface& surface, graphics::Rect area)
+{
+    SharedImage& shared = *state.shared;
+    XImage* header = XShmCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, shared.image->data, &shared.segment,
+        unsigned(area.width), unsigned(area.height));
+    if (!header)
+        return;
+    waitForSharedImage(shared);
+    m_format.toImage(surface, area, *header, { 0, 0 });
+    XShmPutImage(m_display, state.xWindow, graphicsContext(state.xWindow), header, 0, 0, area.x, area.y,
+        unsigned(area.width), unsigned(area.height), True);
+    shared.putPending = true;
+    header->data = nullptr; // the band's memory stays for the next put
+    XDestroyImage(header);
+}
+
+bool X11Backend::describeSurface(const graphics::Surface& surface, XImage& image) const
+{
+    if (m_layout != PixelLayout::Direct || surface.isEmpty())
+        return false;
+    image = {};
+    image.width = surface.width();
+    image.height = surface.height();
+    image.format = ZPixmap;
+    image.data = const_cast<char*>(reinterpret_cast<const char*>(surface.data()));
+    image.byte_order = m_clientByteOrder;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = m_clientByteOrder;
+    image.bitmap_pad = 32;
+    image.depth = m_depth;
+    image.bytes_per_line = int(surface.strideBytes());
+    image.bits_per_pixel = 32;
+    image.red_mask = m_visual->red_mask;
+    image.green_mask = m_visual->green_mask;
+    image.blue_mask = m_visual->blue_mask;
+    return XInitImage(&image) != 0;
 }
 
 void X11Backend::presentWithoutSharing(WindowState& state, const graphics::Surface& surface, graphics::Rect area)
@@ -94,22 +121,8 @@ void X11Backend::presentWithoutSharing(WindowState& state, const graphics::Surfa
     const GC gc = graphicsContext(state.xWindow);
     if (m_layout == PixelLayout::Direct) {
         // Our pixels are already the server's: describe the surface as an image and send it.
-        XImage image {};
-        image.width = surface.width();
-        image.height = surface.height();
-        image.format = ZPixmap;
-        image.data = const_cast<char*>(reinterpret_cast<const char*>(surface.data()));
-        image.byte_order = m_clientByteOrder;
-        image.bitmap_unit = 32;
-        image.bitmap_bit_order = m_clientByteOrder;
-        image.bitmap_pad = 32;
-        image.depth = m_depth;
-        image.bytes_per_line = int(surface.strideBytes());
-        image.bits_per_pixel = 32;
-        image.red_mask = m_visual->red_mask;
-        image.green_mask = m_visual->green_mask;
-        image.blue_mask = m_visual->blue_mask;
-        if (!XInitImage(&image))
+        XImage image;
+        if (!describeSurface(surface, image))
             return;
         XPutImage(m_display, state.xWindow, gc, &image, area.x, area.y, area.x, area.y, unsigned(area.width),
             unsigned(area.height));
@@ -173,12 +186,6 @@ void X11Backend::waitForNextFrame()
                 return true;
         return false;
     });
-}
-
-// Every store this backend hands out is one of ours.
-bool X11Backend::isShared(const WindowBackingStore& store) const
-{
-    return static_cast<const X11BackingStore&>(store).isShared();
 }
 
 } // namespace ondessa::platform::x11

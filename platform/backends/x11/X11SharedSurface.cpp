@@ -1,5 +1,5 @@
-// Memory the X server reads from and writes into directly: backing stores' pixels, the windows'
-// bands and the capture band all come from here.
+// Memory the X server reads from and writes into directly: the windows' bands and the capture
+// band come from here; backing stores are made here too, in ordinary memory (X11BackingStore.h).
 
 #include "platform/backends/x11/X11Backend.h"
 

@@ -28,9 +28,6 @@ public:
     // display, and returning once the server has carried out everything sent so far.
     virtual NativeWindow nativeWindow(WindowHandle window) const = 0;
     virtual bool usesSharedMemory() const = 0;
-    // Whether `store` (made by this window system) keeps its pixels in memory shared with the
-    // server, so that a flush copies nothing.
-    virtual bool isShared(const WindowBackingStore& store) const = 0;
     virtual void disableSharedMemory() = 0;
     virtual void synchronize() = 0;
 };
