@@ -8,6 +8,7 @@
 //
 // Implementation files, one per concern: Win32Backend.cpp (start-up, metrics, clock, services),
 // Win32Window.cpp, Win32Events.cpp, Win32Present.cpp, Win32Capture.cpp, Win32Cursor.cpp,
+// Win32Monitors.cpp,
 // Win32MessageBox.cpp, with Win32FramePacer, Win32Registry, Win32InstanceMutex, Win32Dpi,
 // Win32Ansi, Win32CommandLine and Win32DibSection beside.
 
@@ -37,6 +38,7 @@ public:
     Win32Backend& operator=(const Win32Backend&) = delete;
 
     ScreenMetrics screenMetrics() const override;
+    std::vector<Monitor> monitors() const override;
     bool captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at) override;
 
     WindowHandle createWindow(const WindowDescription& description) override;
@@ -91,12 +93,16 @@ private:
     void flush(WindowHandle window, const graphics::Surface& surface, const Win32DibSection* dib, std::span<const graphics::Rect> dirty);
     void repaint(WindowState& state, HDC target, const RECT& area);
     void activate(const WindowState& state);
+    static std::vector<Monitor> readMonitors();
+    // Reads the monitors again after WM_DISPLAYCHANGE; true when they changed.
+    bool followDisplayChange();
 
     HINSTANCE m_instance = nullptr;
     ATOM m_windowClass = 0;
     std::unordered_map<WindowHandle, WindowState> m_windows;
     WindowHandle m_nextHandle = 1;
     std::deque<Event> m_events;
+    mutable std::vector<Monitor> m_monitors; // read when first asked for
     long long m_ticksPerSecond = 1;
     bool m_comInitialized = false;
     TimePoint m_lastPump {};

@@ -18,11 +18,12 @@ int sharedImageRows(int width, int height)
 
 } // namespace
 
-GC X11Backend::graphicsContext(::Window window)
+GC X11Backend::graphicsContext(const WindowState& state)
 {
-    if (!m_gc)
-        m_gc = XCreateGC(m_display, window, 0, nullptr);
-    return m_gc;
+    GC& gc = state.screen == 0 ? m_gc : m_screens[std::size_t(state.screen)].gc;
+    if (!gc)
+        gc = XCreateGC(m_display, state.xWindow, 0, nullptr);
+    return gc;
 }
 
 void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, SharedImage* own, std::span<const graphics::Rect> dirty)
@@ -34,9 +35,17 @@ void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, Sh
     if (limit.isEmpty())
         return;
 
+    if (state->screen != 0) {
+        for (const graphics::Rect& rect : dirty)
+            if (const graphics::Rect area = rect.intersected(limit); !area.isEmpty())
+                presentOnOtherScreen(*state, surface, area);
+        XFlush(m_display);
+        return;
+    }
+
     // A store's segment stays readable by the server until sharing is switched off.
     if (SharedImage* shared = m_sharedMemoryAvailable ? own : nullptr) {
-        const GC gc = graphicsContext(state->xWindow);
+        const GC gc = graphicsContext(*state);
         for (const graphics::Rect& rect : dirty) {
             const graphics::Rect area = rect.intersected(limit);
             if (area.isEmpty())
@@ -72,7 +81,7 @@ void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, Sh
     // The segment holds a band of whole rows; taller areas go out band by band, each once the
     // server has finished reading the one before. A moving picture fits in one band.
     XImage& image = *state->shared->image;
-    const GC gc = graphicsContext(state->xWindow);
+    const GC gc = graphicsContext(*state);
     for (const graphics::Rect& rect : dirty) {
         const graphics::Rect area = rect.intersected(limit);
         for (int top = area.y; top < area.bottom(); top += image.height) {
@@ -87,9 +96,32 @@ void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, Sh
     XFlush(m_display);
 }
 
+// Windows on another X screen (covers) draw in that screen's visual, converted band by band.
+void X11Backend::presentOnOtherScreen(WindowState& state, const graphics::Surface& surface, graphics::Rect area)
+{
+    const ScreenPlace& place = m_screens[std::size_t(state.screen)];
+    const int rows = std::clamp((1 << 20) / std::max(1, area.width * 4), 1, area.height);
+    XImage* image = XCreateImage(m_display, place.visual, unsigned(place.depth), ZPixmap, 0, nullptr, unsigned(area.width),
+        unsigned(rows), 32, 0);
+    if (!image)
+        return;
+    image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * std::size_t(rows)));
+    if (!image->data) {
+        XDestroyImage(image);
+        return;
+    }
+    const GC gc = graphicsContext(state);
+    for (int top = area.y; top < area.bottom(); top += rows) {
+        const graphics::Rect band { area.x, top, area.width, std::min(rows, area.bottom() - top) };
+        place.format.toImage(surface, band, *image, { 0, 0 });
+        XPutImage(m_display, state.xWindow, gc, image, 0, 0, band.x, band.y, unsigned(band.width), unsigned(band.height));
+    }
+    XDestroyImage(image); // frees the pixels too
+}
+
 void X11Backend::presentWithoutSharing(WindowState& state, const graphics::Surface& surface, graphics::Rect area)
 {
-    const GC gc = graphicsContext(state.xWindow);
+    const GC gc = graphicsContext(state);
     if (m_layout == PixelLayout::Direct) {
         // Our pixels are already the server's: describe the surface as an image and send it.
         XImage image {};
