@@ -181,7 +181,7 @@ void Runtime::dispatch(const platform::Event& event)
         for (Form* form : m_loadedForms) {
             if (form->hWnd() == destroyed->window)
                 end();
-            form->coverEventForForm(event); // a cover is made again when next shown
+            form->coverEventForForm(event); // a cover another program destroyed is made again
         }
         return;
     }

@@ -143,6 +143,25 @@ INSTANTIATE_TEST_SUITE_P(Events, SaverCoverInput,
             true, 0 }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+TEST(SaverMonitors, ACoverAnotherProgramDestroysComesBackAndTheSaverRunsOn)
+{
+    ProgramHarness program("/S", twoHeads());
+    const graphics::Surface desktop = positionalDesktop(1440, 600);
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2), [&](platform::HeadlessBackend& display) {
+        for (platform::WindowHandle handle = 1; handle <= display.lastWindow(); ++handle)
+            if (display.window(handle)->description.kind == platform::WindowKind::Cover)
+                display.queueEvent(platform::WindowDestroyedEvent { handle });
+    });
+    program.backend.atPass(ProgramHarness::firstPassOfStep(3), [&](platform::HeadlessBackend& display) {
+        const auto covers = shownCovers(display);
+        ASSERT_EQ(covers.size(), 1u);
+        EXPECT_TRUE(showsTintedDesktop(*covers[0], desktop));
+    });
+    program.clickDuring(3);
+    EXPECT_EQ(program.run(), 0);
+    EXPECT_EQ(program.backend.passes(), 1 + 3 * ProgramHarness::kPassesPerStep) << "the saver ended early";
+}
+
 TEST(SaverMonitors, MonitorsThatComeAreCoveredAndThoseThatGoAreDropped)
 {
     ProgramHarness program("/S", twoHeads());
