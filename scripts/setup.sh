@@ -6,11 +6,11 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang libclang-rt-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs
-  libx11-dev libxext-dev libxtst-dev libxfixes-dev libxrandr-dev
+  libx11-dev libxext-dev libxtst-dev libxfixes-dev libxrandr-dev libxinerama-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
   libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-apps imagemagick iproute2 openbox
+  xvfb xserver-xephyr xauth x11-apps imagemagick iproute2 openbox
   faketime
   binutils-mingw-w64-x86-64
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix nasm dpkg-dev

@@ -74,8 +74,8 @@ struct WindowDestroyedEvent {
     WindowHandle window = kNoWindow;
 };
 
-// The screen's size or resolution changed while the program runs (a monitor reconfigured, a new
-// font DPI); screenMetrics() already reports the new values.
+// The screen's size or resolution changed while the program runs (a monitor added, removed or
+// reconfigured, a new font DPI); screenMetrics() and monitors() already report the new values.
 struct DisplayChangedEvent { };
 
 using Event = std::variant<MouseMoveEvent, MouseButtonEvent, KeyEvent, ExposeEvent, CloseRequestEvent, DisplayLostEvent,

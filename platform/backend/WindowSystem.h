@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ondessa::platform {
 
@@ -29,29 +30,45 @@ struct ScreenMetrics {
     float dotsPerInchY = 96;
 };
 
+// One monitor of the desktop. Desktop pixels have their origin at the primary monitor's
+// top-left; further X screens (each a desktop of its own) are laid out to the right of the ones
+// before them, so every monitor has a place of its own and a move from one screen's right edge
+// to the next one's left edge is a short move.
+struct Monitor {
+    graphics::Rect bounds; // desktop pixels
+    int screen = 0; // the display server's screen that shows it (X11); 0 elsewhere
+
+    bool operator==(const Monitor&) const = default;
+};
+
 enum class WindowKind {
     FullScreen, // borderless, above everything, input grabbed while shown
     Dialog, // borderless, at its stored place, no taskbar entry
     MessageDialog, // the message box: titled, fixed size, modal to the program
+    Cover, // borderless over one monitor, above everything, no cursor; takes no input of its own
 };
 
 struct WindowDescription {
     WindowKind kind = WindowKind::Dialog;
-    graphics::Rect bounds; // client area in screen pixels
+    graphics::Rect bounds; // client area in desktop pixels
     std::string title; // UTF-8
     bool showInTaskbar = false;
     const graphics::Surface* icon = nullptr; // optional; copied by the window system
+    int screen = 0; // the Monitor::screen it shows on
 };
 
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
 
-    // Screen
+    // Screen: the primary monitor's size and resolution
     virtual ScreenMetrics screenMetrics() const = 0;
-    // Copies `area` of the screen (screen pixels) as it is now into `target` with its top-left
-    // at `at`, clipped to both; false (and `target` untouched) where the screen cannot be read.
-    // A window's backing store captures into itself faster (WindowBackingStore::captureScreen).
+    // Every monitor, the primary first; never empty.
+    virtual std::vector<Monitor> monitors() const = 0;
+    // Copies `area` of the desktop (desktop pixels, within one X screen) as it is now into
+    // `target` with its top-left at `at`, clipped to both; false (and `target` untouched) where
+    // the screen cannot be read. A window's backing store captures into itself faster
+    // (WindowBackingStore::captureScreen).
     virtual bool captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at) = 0;
 
     // Windows

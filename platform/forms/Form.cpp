@@ -18,7 +18,7 @@ public:
     explicit ImageContext(Form& form) : m_form(form) { }
     graphics::Surface& surface() override { return m_form.m_compositor.drawingSurface(); }
     void changed(Rect area) override { m_form.m_compositor.drawingChanged(area); }
-    bool captureScreen(Rect area, graphics::Point at) override { return m_form.m_compositor.captureScreen(area, at); }
+    bool captureScreen(Rect area, graphics::Point at) override { return m_form.screenCaptured(area, at); }
 
 private:
     Form& m_form;
@@ -66,6 +66,8 @@ void Form::Show(ShowMode mode)
             createWindow();
         m_visible = true;
         Runtime::current().windowSystem().showWindow(m_window);
+        if (MonitorCovers* covers = desktopCovers())
+            covers->show();
         if (!m_focus) {
             Control* first = nullptr;
             for (Control* c : m_controls)
@@ -91,6 +93,8 @@ void Form::Hide()
         return;
     m_visible = false;
     Runtime::current().windowSystem().hideWindow(m_window);
+    if (m_covers)
+        m_covers->hide();
 }
 
 void Form::Unload()
@@ -98,6 +102,7 @@ void Form::Unload()
     if (!m_loaded)
         return;
     Runtime& runtime = Runtime::current();
+    m_covers.reset();
     if (m_window != platform::kNoWindow) {
         m_compositor.detach(); // the backing store goes before its window
         runtime.windowSystem().destroyWindow(m_window);
@@ -114,6 +119,8 @@ void Form::Unload()
 void Form::setWindowState(WindowState state)
 {
     m_windowState = state;
+    if (!coversDesktop())
+        m_covers.reset();
     if (!m_loaded)
         return;
     m_compositor.resize(state == WindowState::Maximized ? Runtime::current().screenPixels()
@@ -128,6 +135,36 @@ void Form::displayChanged()
         return;
     m_scale = Runtime::current().scale();
     setWindowState(WindowState::Maximized);
+    if (m_covers)
+        m_covers->followMonitors();
+}
+
+bool Form::coversDesktop() const
+{
+    return m_loaded && m_windowState == WindowState::Maximized && m_definition.borderStyle == BorderStyle::None;
+}
+
+MonitorCovers* Form::desktopCovers()
+{
+    if (!m_covers && coversDesktop())
+        m_covers = std::make_unique<MonitorCovers>(Runtime::current().windowSystem());
+    return m_covers.get();
+}
+
+bool Form::screenCaptured(Rect area, graphics::Point at)
+{
+    const bool captured = m_compositor.captureScreen(area, at);
+    // The other monitors are read at the same moment, while nothing of ours covers them.
+    if (MonitorCovers* covers = desktopCovers())
+        covers->captureDesktop();
+    return captured;
+}
+
+std::optional<platform::Event> Form::coverEventForForm(const platform::Event& event)
+{
+    if (!m_covers)
+        return std::nullopt;
+    return m_covers->forForm(event, m_window, windowBounds());
 }
 
 void Form::setAutoRedraw(bool on)
@@ -183,6 +220,9 @@ void Form::Line(float x1, float y1, float x2, float y2, LineShape, std::optional
     graphics::Surface& target = m_compositor.drawingSurface();
     const Rect touched = m_drawMode == DrawMode::MaskPen ? target.maskRect(box, pen) : target.fillRect(box, pen);
     m_compositor.drawingChanged(touched);
+    // Glass over the whole form is glass over every monitor.
+    if (m_covers && m_drawMode == DrawMode::MaskPen && touched == target.rect())
+        m_covers->mask(pen);
 }
 
 void Form::PaintPicture(const graphics::Picture& picture, float x, float y, std::optional<float> width, std::optional<float> height)
@@ -237,7 +277,10 @@ bool Form::updateWindowContent()
 
 bool Form::present()
 {
-    return m_visible && m_compositor.present();
+    if (!m_visible)
+        return false;
+    const bool coversPresented = m_covers && m_covers->present();
+    return m_compositor.present() || coversPresented;
 }
 
 void Form::addControl(Control& control)

@@ -10,11 +10,13 @@
 #include "platform/forms/Control.h"
 #include "platform/forms/DeviceContext.h"
 #include "platform/forms/FormCompositor.h"
+#include "platform/forms/MonitorCovers.h"
 #include "platform/forms/Units.h"
 #include "platform/forms/VbTypes.h"
 #include "platform/graphics/Picture.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -106,7 +108,10 @@ public:
     void dispatch(const platform::Event& event);
     // Whether the next pass of the event loop has anything to paint or present for this form;
     // cheap, since it is asked on every pass.
-    bool hasPendingUpdate() const { return m_visible && m_compositor.hasPendingUpdate(); }
+    bool hasPendingUpdate() const
+    {
+        return m_visible && (m_compositor.hasPendingUpdate() || (m_covers && m_covers->hasPendingUpdate()));
+    }
     // Raises pending Paint events; returns true when window content changed since last presented.
     bool updateWindowContent();
     // Puts changed window content on the screen; returns true when something was presented.
@@ -114,9 +119,16 @@ public:
     // What the window shows.
     const graphics::Surface& windowContent() const { return m_compositor.windowContent(); }
     const TwipScale& scale() const { return m_scale; }
+    // The covers of the other monitors while the form is maximised and borderless; else null.
+    MonitorCovers* covers() const { return m_covers.get(); }
+    // Input that reached one of the covers, as this form receives it; nothing for other windows.
+    std::optional<platform::Event> coverEventForForm(const platform::Event& event);
 
 private:
     class ImageContext;
+    bool screenCaptured(graphics::Rect area, graphics::Point at);
+    bool coversDesktop() const;
+    MonitorCovers* desktopCovers();
     graphics::Rect windowBounds() const;
     void createWindow();
     void dispatchMouseButton(const platform::MouseButtonEvent& event);
@@ -136,6 +148,8 @@ private:
 
     FormCompositor m_compositor; // the client area's pixels, sized in pixels
     std::unique_ptr<ImageContext> m_context;
+
+    std::unique_ptr<MonitorCovers> m_covers;
 
     std::vector<Control*> m_controls;
     Control* m_focus = nullptr;

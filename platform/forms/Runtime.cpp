@@ -190,9 +190,11 @@ void Runtime::dispatch(const platform::Event& event)
         return;
     }
     if (const auto* destroyed = std::get_if<platform::WindowDestroyedEvent>(&event)) {
-        for (const Form* form : m_loadedForms)
+        for (Form* form : m_loadedForms) {
             if (form->hWnd() == destroyed->window)
                 end();
+            form->coverEventForForm(event); // a cover another program destroyed is made again
+        }
         return;
     }
     const platform::WindowHandle window = std::visit(
@@ -203,6 +205,13 @@ void Runtime::dispatch(const platform::Event& event)
                 return platform::kNoWindow;
         },
         event);
+    for (Form* form : m_loadedForms) {
+        if (form->covers() && form->covers()->owns(window)) {
+            if (const std::optional<platform::Event> routed = form->coverEventForForm(event))
+                dispatch(*routed);
+            return;
+        }
+    }
     const bool input = !std::holds_alternative<platform::ExposeEvent>(event);
     for (Form* form : m_loadedForms) {
         if (form->hWnd() == window && form->isVisible()) {

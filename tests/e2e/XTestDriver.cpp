@@ -113,6 +113,12 @@ void XTestDriver::moveTo(int x, int y)
     sync();
 }
 
+void XTestDriver::warpTo(int x, int y, int screen)
+{
+    XWarpPointer(m_display, 0, RootWindow(m_display, screen), 0, 0, 0, 0, x, y);
+    sync();
+}
+
 void XTestDriver::moveBy(int dx, int dy)
 {
     XTestFakeRelativeMotionEvent(m_display, dx, dy, CurrentTime);

@@ -38,6 +38,9 @@ public:
 
     void moveTo(int x, int y);
     void moveBy(int dx, int dy);
+    // Puts the pointer at x, y of X screen `screen`'s root (XWarpPointer): unlike XTest motion,
+    // it crosses the heads of a nested server and goes to other screens.
+    void warpTo(int x, int y, int screen = 0);
     // Buttons as X numbers them: 1 left, 2 middle, 3 right.
     void button(int number, bool pressed);
     void click(int number);

@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <string_view>
 #include <utility>
 
 namespace ondessa::e2e {
@@ -33,20 +34,47 @@ bool reap(pid_t processId, std::chrono::milliseconds timeout)
 
 Result<XvfbServer> XvfbServer::start(const XvfbOptions& options)
 {
-    int channel[2];
-    if (pipe2(channel, O_CLOEXEC) != 0)
-        return Error { "cannot create a pipe for Xvfb" };
-    // Prepared before the fork: after it only async-signal-safe calls.
     const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x"
         + std::to_string(options.depth);
     std::vector<std::string> arguments { "Xvfb", "-displayfd", "", "-screen", "0", screen, "-nolisten", "tcp", "-noreset" };
+    for (std::size_t index = 0; index < options.moreScreens.size(); ++index)
+        arguments.insert(arguments.end(), { "-screen", std::to_string(index + 1), options.moreScreens[index] });
     arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
-    char descriptorText[12] = {}; // the descriptor Xvfb writes its display number to, filled in by the child
+    return launch(std::move(arguments), "");
+}
+
+Result<XvfbServer> XvfbServer::startNested(const XephyrOptions& options)
+{
+    std::vector<std::string> arguments { "Xephyr", "-displayfd", "", "+xinerama", "-nolisten", "tcp", "-noreset" };
+    for (const std::string& head : options.heads)
+        arguments.insert(arguments.end(), { "-screen", head });
+    arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
+    return launch(std::move(arguments), options.hostDisplay);
+}
+
+Result<XvfbServer> XvfbServer::launch(std::vector<std::string> arguments, const std::string& hostDisplay)
+{
+    const std::string server = arguments.front();
+    int channel[2];
+    if (pipe2(channel, O_CLOEXEC) != 0)
+        return Error { "cannot create a pipe for " + server };
+    // Prepared before the fork: after it only async-signal-safe calls.
+    char descriptorText[12] = {}; // the descriptor the server writes its display number to, filled in by the child
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv[2] = descriptorText;
     argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::string_view(*entry).substr(0, 8) != "DISPLAY=")
+            environment.emplace_back(*entry);
+    if (!hostDisplay.empty())
+        environment.push_back("DISPLAY=" + hostDisplay);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
@@ -73,7 +101,7 @@ Result<XvfbServer> XvfbServer::start(const XvfbOptions& options)
             digits[length++] = char('0' + value % 10);
         for (int i = 0; i < length; ++i)
             descriptorText[i] = digits[length - 1 - i];
-        execvp("Xvfb", argv.data());
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(channel[1]);
@@ -95,7 +123,7 @@ Result<XvfbServer> XvfbServer::start(const XvfbOptions& options)
     if (number.empty() || number.back() != '\n') {
         kill(child, SIGKILL);
         reap(child, std::chrono::seconds(2));
-        return Error { "Xvfb did not start (is it installed?)" };
+        return Error { server + " did not start (is it installed?)" };
     }
     number.pop_back();
     return XvfbServer(child, ":" + number);

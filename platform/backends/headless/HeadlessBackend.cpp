@@ -11,8 +11,12 @@ namespace ondessa::platform {
 HeadlessBackend::HeadlessBackend(HeadlessOptions options)
     : m_options(std::move(options))
 {
+    graphics::Rect all { 0, 0, m_options.screen.width, m_options.screen.height };
+    for (const Monitor& monitor : m_options.otherMonitors)
+        all = all.united(monitor.bounds);
+    m_desktopOrigin = { all.x, all.y };
     if (m_options.desktop.isEmpty())
-        m_options.desktop = graphics::Surface(m_options.screen.width, m_options.screen.height, graphics::makePixel(128, 128, 128));
+        m_options.desktop = graphics::Surface(all.width, all.height, graphics::makePixel(128, 128, 128));
 }
 
 HeadlessBackend::~HeadlessBackend() = default;
@@ -39,7 +43,8 @@ graphics::Surface HeadlessBackend::screenshot() const
     graphics::Surface screen = m_options.desktop;
     for (const auto& [handle, record] : m_windows)
         if (record.visible && !record.destroyed)
-            screen.copyFrom(record.presented, record.presented.rect(), { record.description.bounds.x, record.description.bounds.y });
+            screen.copyFrom(record.presented, record.presented.rect(),
+                { record.description.bounds.x - m_desktopOrigin.x, record.description.bounds.y - m_desktopOrigin.y });
     return screen;
 }
 
@@ -62,11 +67,20 @@ ScreenMetrics HeadlessBackend::screenMetrics() const
     return { m_options.screen, m_options.dotsPerInch, m_options.dotsPerInch };
 }
 
+std::vector<Monitor> HeadlessBackend::monitors() const
+{
+    std::vector<Monitor> all { { { 0, 0, m_options.screen.width, m_options.screen.height } } };
+    all.insert(all.end(), m_options.otherMonitors.begin(), m_options.otherMonitors.end());
+    return all;
+}
+
 bool HeadlessBackend::captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
     ++m_captures;
     if (!m_options.captureWorks)
         return false;
+    area.x -= m_desktopOrigin.x;
+    area.y -= m_desktopOrigin.y;
     target.copyFrom(screenshot(), area, at);
     return true;
 }

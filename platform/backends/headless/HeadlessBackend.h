@@ -20,9 +20,11 @@
 namespace ondessa::platform {
 
 struct HeadlessOptions {
-    graphics::Size screen { 800, 600 };
+    graphics::Size screen { 800, 600 }; // the primary monitor, at the desktop's origin
+    std::vector<Monitor> otherMonitors;
     float dotsPerInch = 96;
-    graphics::Surface desktop; // empty: a mid-grey desktop of the screen's size
+    // Its top-left is the top-left of all monitors together; empty: a mid-grey desktop over them.
+    graphics::Surface desktop;
     bool captureWorks = true;
     bool anotherInstanceRunning = false;
     bool keepsCopies = false; // holds copies for the program, as a display server can
@@ -49,6 +51,12 @@ public:
     {
         m_options.screen = screen;
         m_options.dotsPerInch = dotsPerInch;
+        queueEvent(DisplayChangedEvent {});
+    }
+    // Monitors beside the primary come and go; the program hears of it.
+    void changeOtherMonitors(std::vector<Monitor> others)
+    {
+        m_options.otherMonitors = std::move(others);
         queueEvent(DisplayChangedEvent {});
     }
 
@@ -78,13 +86,16 @@ public:
     int framesWaited() const { return m_framesWaited; }
     int captures() const { return m_captures; }
     int copiesKept() const { return m_copiesKept; }
-    // The desktop with every visible window's presented pixels over it.
+    // The desktop with every visible window's presented pixels over it; its top-left is
+    // desktopOrigin().
+    graphics::Point desktopOrigin() const { return m_desktopOrigin; }
     graphics::Surface screenshot() const;
     // Writes the screenshot as a binary PPM, for looking at while debugging; false on failure.
     bool saveScreenshot(const std::string& path) const;
 
     // Backend
     ScreenMetrics screenMetrics() const override;
+    std::vector<Monitor> monitors() const override;
     bool captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at) override;
     WindowHandle createWindow(const WindowDescription& description) override;
     void destroyWindow(WindowHandle window) override;
@@ -116,6 +127,7 @@ private:
     void finishPass();
 
     HeadlessOptions m_options;
+    graphics::Point m_desktopOrigin;
     TimePoint m_now = TimePoint {} + std::chrono::hours(1);
     TimePoint m_clockOrigin = m_now;
     std::deque<Event> m_queue;

@@ -8,9 +8,9 @@
 //
 // Implementation files, one per concern: Win32Backend.cpp (start-up, metrics, clock),
 // Win32Window.cpp, Win32Events.cpp, Win32Present.cpp, Win32Capture.cpp, Win32Cursor.cpp,
-// Win32MessageBox.cpp, with Win32FramePacer, Win32Dpi, Win32Ansi, Win32CommandLine and
-// Win32DibSection beside. The system services (registry, shell, instance mutex, GDI text) are
-// Win32SystemServices.
+// Win32Monitors.cpp, Win32MessageBox.cpp, with Win32FramePacer, Win32Dpi, Win32Ansi,
+// Win32CommandLine and Win32DibSection beside. The system services (registry, shell, instance
+// mutex, GDI text) are Win32SystemServices.
 
 #include "platform/backends/win32/Win32DibSection.h"
 #include "platform/backends/win32/Win32FramePacer.h"
@@ -37,6 +37,7 @@ public:
     Win32Backend& operator=(const Win32Backend&) = delete;
 
     ScreenMetrics screenMetrics() const override;
+    std::vector<Monitor> monitors() const override;
     bool captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at) override;
 
     WindowHandle createWindow(const WindowDescription& description) override;
@@ -90,6 +91,9 @@ private:
     void flush(WindowHandle window, const graphics::Surface& surface, const Win32DibSection* dib, std::span<const graphics::Rect> dirty);
     void repaint(WindowState& state, HDC target, const RECT& area);
     void activate(const WindowState& state);
+    static std::vector<Monitor> readMonitors();
+    // Reads the monitors again after WM_DISPLAYCHANGE; true when they changed.
+    bool followDisplayChange();
 
     HINSTANCE m_instance = nullptr;
     std::wstring m_windowClassName;
@@ -97,6 +101,7 @@ private:
     std::unordered_map<WindowHandle, WindowState> m_windows;
     WindowHandle m_nextHandle = 1;
     std::deque<Event> m_events;
+    mutable std::vector<Monitor> m_monitors; // read when first asked for
     long long m_ticksPerSecond = 1;
     TimePoint m_lastPump {};
     bool m_cursorHidden = false; // we lowered the system's count by one, to give back at the end

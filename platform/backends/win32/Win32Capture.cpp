@@ -8,7 +8,9 @@ namespace ondessa::platform::win32 {
 
 bool Win32Backend::captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
-    const graphics::Rect screen { 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) };
+    // Every monitor: the covers read theirs as the saver reads the primary.
+    const graphics::Rect screen { GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+        GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN) };
     const graphics::Rect source = graphics::clipCopy(area, screen, at, target.rect());
     if (source.isEmpty())
         return true;

@@ -105,8 +105,17 @@ LRESULT Win32Backend::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
     }
     case WM_ERASEBKGND:
         return 1; // the paint covers every pixel
+    case WM_MOUSEACTIVATE:
+        if (state->kind == WindowKind::Cover)
+            return MA_NOACTIVATE; // a click there is the saver's input, and the saver keeps the keyboard
+        break;
+    case WM_DISPLAYCHANGE:
+        // Every top-level window hears of it; the first to find the monitors changed tells the runtime.
+        if (followDisplayChange())
+            m_events.push_back(DisplayChangedEvent {});
+        break;
     case WM_SETCURSOR:
-        if (m_cursorHidden && LOWORD(lParam) == HTCLIENT) {
+        if ((m_cursorHidden || state->kind == WindowKind::Cover) && LOWORD(lParam) == HTCLIENT) {
             SetCursor(nullptr);
             return TRUE;
         }

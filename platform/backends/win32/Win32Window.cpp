@@ -28,6 +28,10 @@ WindowStyle styleFor(const WindowDescription& description)
         style.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
         style.extended = WS_EX_DLGMODALFRAME | (description.showInTaskbar ? WS_EX_APPWINDOW : 0);
         break;
+    case WindowKind::Cover:
+        // Never activated: the keyboard stays with the saver.
+        style.extended = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+        break;
     }
     return style;
 }
@@ -185,6 +189,10 @@ void Win32Backend::showWindow(WindowHandle window)
     state->shown = true;
     // SetWindowPos rather than ShowWindow: the first ShowWindow of a process would take the
     // show command its starter asked for (minimised, say) instead of ours.
+    if (state->kind == WindowKind::Cover) {
+        SetWindowPos(state->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        return;
+    }
     const HWND order = state->kind == WindowKind::FullScreen ? HWND_TOPMOST : HWND_TOP;
     SetWindowPos(state->hwnd, order, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     activate(*state);

@@ -5,6 +5,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <bit>
 #include <cstdlib>
@@ -115,6 +116,12 @@ bool X11Backend::initialize(std::string& error)
     m_screenSize = { DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen) };
     m_dotsPerInch = readResourceDotsPerInch();
     XSelectInput(m_display, m_root, StructureNotifyMask | PropertyChangeMask);
+    int randrError = 0;
+    if (XQueryExtension(m_display, "RANDR", &opcode, &firstEvent, &firstError)
+        && XRRQueryExtension(m_display, &m_randrEventBase, &randrError) == False)
+        m_randrEventBase = -1;
+    openOtherScreens();
+    readMonitors();
     return true;
 }
 
@@ -152,6 +159,7 @@ X11Backend::~X11Backend()
         XFreeCursor(m_display, m_blankCursor);
     if (m_ownsColormap)
         XFreeColormap(m_display, m_colormap);
+    closeScreens();
     m_captureBand.reset();
     m_sharedImages->display = nullptr; // the server lets go of every segment as we disconnect
     *m_connection = nullptr; // and of every pixmap
@@ -162,16 +170,24 @@ X11Backend::~X11Backend()
 
 ScreenMetrics X11Backend::screenMetrics() const
 {
-    return { m_screenSize, m_dotsPerInch, m_dotsPerInch };
+    const graphics::Rect primary = m_monitors.front().bounds;
+    return { { primary.width, primary.height }, m_dotsPerInch, m_dotsPerInch };
 }
 
 std::optional<Event> X11Backend::noteRootChange(const XEvent& event)
 {
-    if (event.type == ConfigureNotify) {
-        const graphics::Size size { event.xconfigure.width, event.xconfigure.height };
-        if (size.width == m_screenSize.width && size.height == m_screenSize.height)
+    const bool randrNote = m_randrEventBase >= 0
+        && (event.type == m_randrEventBase + RRScreenChangeNotify || event.type == m_randrEventBase + RRNotify);
+    if (event.type == ConfigureNotify || randrNote) {
+        // The root's size as the server has it now: a nested server's RandR may report a
+        // size of its own in its notes.
+        ::Window root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (XGetGeometry(m_display, m_root, &root, &x, &y, &width, &height, &border, &depth))
+            m_screenSize = { int(width), int(height) };
+        if (!readMonitors())
             return std::nullopt;
-        m_screenSize = size;
         return DisplayChangedEvent {};
     }
     if (event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER) {

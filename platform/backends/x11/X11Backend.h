@@ -8,10 +8,11 @@
 //
 // Implementation files, one per concern: X11Backend.cpp (connection, metrics, time),
 // X11Window.cpp, X11Events.cpp, X11Present.cpp, X11Capture.cpp, X11Cursor.cpp,
-// X11Focus.cpp (keyboard focus of new windows), X11SharedSurface.cpp (memory shared with the
-// server), X11BackingStore, X11ServerCopy (a copy kept in the server until read);
-// X11PixelFormat converts pixels, X11InstanceGuard finds a running instance on the display. The
-// system services beside it are Linux's (platform/linux), which take the instance guard from here.
+// X11Focus.cpp (keyboard focus of new windows), X11Monitors.cpp (monitors and X screens, and
+// where desktop pixels lie on them), X11SharedSurface.cpp (memory shared with the server),
+// X11BackingStore, X11ServerCopy (a copy kept in the server until read); X11PixelFormat converts
+// pixels, X11InstanceGuard finds a running instance on the display. The system services beside
+// it are Linux's (platform/linux), which take the instance guard from here.
 
 #include "platform/backends/x11/X11InstanceGuard.h"
 #include "platform/backends/x11/X11PixelFormat.h"
@@ -41,6 +42,7 @@ public:
     X11Backend& operator=(const X11Backend&) = delete;
 
     ScreenMetrics screenMetrics() const override;
+    std::vector<Monitor> monitors() const override;
     bool captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at) override;
 
     WindowHandle createWindow(const WindowDescription& description) override;
@@ -91,10 +93,25 @@ private:
         std::unordered_set<SharedImage*> live;
     };
 
+    // One X screen: its root window, where it lies in desktop pixels, and how its windows draw.
+    // The default screen comes first and uses the backend's own visual.
+    struct ScreenPlace {
+        int number = 0; // the server's screen number
+        ::Window root = 0;
+        graphics::Rect desktop; // the root window in desktop pixels
+        Visual* visual = nullptr;
+        int depth = 0;
+        Colormap colormap = 0;
+        bool ownsColormap = false;
+        X11PixelFormat format;
+        GC gc = nullptr;
+    };
+
     struct WindowState {
         ::Window xWindow = 0;
         WindowKind kind = WindowKind::Dialog;
-        graphics::Rect bounds;
+        int screen = 0; // index into m_screens
+        graphics::Rect bounds; // root coordinates of its screen
         bool shown = false;
         bool grabbing = false;
         bool destroyedByOthers = false;
@@ -109,6 +126,16 @@ private:
     float readResourceDotsPerInch() const;
     // The root window's size and resources change while we run (RandR, xrdb): follow them.
     std::optional<Event> noteRootChange(const XEvent& event);
+    // Monitors and screens as the server reports them now; true when they changed.
+    bool readMonitors();
+    void openOtherScreens();
+    void closeScreens();
+    bool isRoot(::Window window) const;
+    // Desktop pixels to a screen's root coordinates and back.
+    graphics::Rect toRoot(int screen, graphics::Rect desktop) const;
+    graphics::Point fromRoot(::Window root, graphics::Point position) const;
+    // The screen a desktop area lies on (the one holding most of it).
+    int screenOf(graphics::Rect desktop) const;
 
     WindowState* findWindow(WindowHandle window);
     const WindowState* findWindow(WindowHandle window) const;
@@ -122,6 +149,9 @@ private:
     void releaseInput(WindowState& state);
 
     std::optional<Event> translate(const XEvent& event);
+    // A pointer event's position in `window`, wherever on the desktop the pointer is.
+    template<typename PointerEvent>
+    graphics::Point positionIn(WindowHandle window, const PointerEvent& event) const;
     // The full-screen window stays on top, mapped and holding the input whatever other
     // clients do to it.
     void keepFullScreen(WindowHandle handle, const XEvent& event);
@@ -140,12 +170,15 @@ private:
     void presentWithoutSharing(WindowState& state, const graphics::Surface& surface, graphics::Rect area);
     // An image header over a surface's own memory, where our pixels are the server's layout.
     bool describeSurface(const graphics::Surface& surface, XImage& image) const;
+    void presentOnOtherScreen(WindowState& state, const graphics::Surface& surface, graphics::Rect area);
     void noteCompletion(const XShmCompletionEvent& completion);
     // The capture, band by band through one reused shared buffer.
     bool captureByBands(graphics::Surface& target, graphics::Rect area, graphics::Point at);
+    // Another X screen's root: through plain XGetImage, converted from its visual.
+    bool captureOtherScreen(const ScreenPlace& place, graphics::Surface& target, graphics::Rect area, graphics::Point at);
     // Reads the server's "put done" notes until `stillPending` answers no (a second at most).
     void waitForPuts(const std::function<bool()>& stillPending);
-    GC graphicsContext(::Window window);
+    GC graphicsContext(const WindowState& state);
 
     void refuseSelectionRequest(const XSelectionRequestEvent& request);
 
@@ -159,7 +192,10 @@ private:
     Display* m_display = nullptr;
     X11ServerCopy::Connection m_connection = std::make_shared<Display*>(nullptr); // for copies kept in the server
     int m_screen = 0;
-    graphics::Size m_screenSize;
+    graphics::Size m_screenSize; // of the default screen's root window
+    std::vector<ScreenPlace> m_screens; // the default screen first
+    std::vector<Monitor> m_monitors; // the primary first
+    int m_randrEventBase = -1;
     float m_dotsPerInch = 96;
     ::Window m_root = 0;
     Visual* m_visual = nullptr;

@@ -17,7 +17,7 @@ namespace ondessa::platform::x11 {
 
 void X11Backend::applyCursor(const WindowState& state)
 {
-    if (m_cursorVisible)
+    if (m_cursorVisible && state.kind != WindowKind::Cover)
         XUndefineCursor(m_display, state.xWindow);
     else
         XDefineCursor(m_display, state.xWindow, blankCursor());

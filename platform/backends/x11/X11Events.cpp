@@ -2,6 +2,7 @@
 
 #include "platform/backends/x11/X11KeyMap.h"
 
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
 #include <poll.h>
@@ -64,6 +65,21 @@ int modifierBitOfKey(int keyCode)
 
 } // namespace
 
+template<typename PointerEvent>
+graphics::Point X11Backend::positionIn(WindowHandle window, const PointerEvent& event) const
+{
+    if (event.same_screen)
+        return { event.x, event.y };
+    // The grab reports the pointer on another X screen with no position in the window; its
+    // place on the desktop gives one.
+    const WindowState* state = findWindow(window);
+    if (!state)
+        return { event.x, event.y };
+    const graphics::Point onDesktop = fromRoot(event.root, { event.x_root, event.y_root });
+    const graphics::Rect place = m_screens[std::size_t(state->screen)].desktop;
+    return { onDesktop.x - place.x - state->bounds.x, onDesktop.y - place.y - state->bounds.y };
+}
+
 std::optional<Event> X11Backend::pollEvent()
 {
     for (;;) {
@@ -91,7 +107,7 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
         return std::nullopt;
     }
 
-    if (event.xany.window == m_root)
+    if (isRoot(event.xany.window) || (m_randrEventBase >= 0 && event.type >= m_randrEventBase && event.type <= m_randrEventBase + RRNotify))
         return noteRootChange(event);
 
     switch (event.type) {
@@ -99,7 +115,7 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
         const WindowHandle window = handleOf(event.xmotion.window);
         if (window == kNoWindow)
             return std::nullopt;
-        return MouseMoveEvent { window, { event.xmotion.x, event.xmotion.y }, buttonBits(event.xmotion.state),
+        return MouseMoveEvent { window, positionIn(window, event.xmotion), buttonBits(event.xmotion.state),
             shiftBits(event.xmotion.state) };
     }
     case ButtonPress:
@@ -108,7 +124,7 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
         const int button = buttonBit(event.xbutton.button);
         if (window == kNoWindow || button == 0)
             return std::nullopt;
-        return MouseButtonEvent { window, { event.xbutton.x, event.xbutton.y }, button, event.type == ButtonPress,
+        return MouseButtonEvent { window, positionIn(window, event.xbutton), button, event.type == ButtonPress,
             shiftBits(event.xbutton.state) };
     }
     case KeyPress:
@@ -185,7 +201,8 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
 void X11Backend::keepFullScreen(WindowHandle handle, const XEvent& event)
 {
     WindowState* state = findWindow(handle);
-    if (!state || state->kind != WindowKind::FullScreen || !state->shown || state->destroyedByOthers)
+    const bool overTheDesktop = state && (state->kind == WindowKind::FullScreen || state->kind == WindowKind::Cover);
+    if (!overTheDesktop || !state->shown || state->destroyedByOthers)
         return;
     if (event.type == VisibilityNotify) {
         // A window mapped or raised later (a notification) covers part of the saver.
@@ -200,6 +217,11 @@ void X11Backend::keepFullScreen(WindowHandle handle, const XEvent& event)
     XEvent destroyed;
     if (XCheckTypedWindowEvent(m_display, state->xWindow, DestroyNotify, &destroyed)) {
         XPutBackEvent(m_display, &destroyed);
+        return;
+    }
+    if (state->kind == WindowKind::Cover) {
+        XMapRaised(m_display, state->xWindow);
+        XFlush(m_display);
         return;
     }
     // Unmapped by another client: the server dropped our grabs with it. Show it again the way

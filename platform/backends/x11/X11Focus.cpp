@@ -45,7 +45,8 @@ bool X11Backend::windowManagerRunning()
 void X11Backend::requestFocus(WindowHandle handle)
 {
     const WindowState* state = findWindow(handle);
-    if (!state || !state->shown || state->kind == WindowKind::FullScreen || state->destroyedByOthers)
+    if (!state || !state->shown || state->kind == WindowKind::FullScreen || state->kind == WindowKind::Cover
+        || state->destroyedByOthers)
         return;
     if (windowManagerRunning()) {
         XEvent message {};
@@ -73,7 +74,8 @@ WindowHandle X11Backend::topmostDialog(WindowHandle except) const
     WindowHandle found = kNoWindow;
     unsigned long latest = 0;
     for (const auto& [handle, state] : m_windows)
-        if (handle != except && state.shown && state.kind != WindowKind::FullScreen && !state.destroyedByOthers
+        if (handle != except && state.shown && state.kind != WindowKind::FullScreen && state.kind != WindowKind::Cover
+            && !state.destroyedByOthers
             && state.shownSerial >= latest) {
             latest = state.shownSerial;
             found = handle;

@@ -24,11 +24,12 @@ constexpr int kRequestBytes = 64 << 10;
 
 } // namespace
 
-GC X11Backend::graphicsContext(::Window window)
+GC X11Backend::graphicsContext(const WindowState& state)
 {
-    if (!m_gc)
-        m_gc = XCreateGC(m_display, window, 0, nullptr);
-    return m_gc;
+    GC& gc = state.screen == 0 ? m_gc : m_screens[std::size_t(state.screen)].gc;
+    if (!gc)
+        gc = XCreateGC(m_display, state.xWindow, 0, nullptr);
+    return gc;
 }
 
 void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty)
@@ -39,6 +40,14 @@ void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, st
     const graphics::Rect limit = surface.rect().intersected({ 0, 0, state->bounds.width, state->bounds.height });
     if (limit.isEmpty())
         return;
+
+    if (state->screen != 0) {
+        for (const graphics::Rect& rect : dirty)
+            if (const graphics::Rect area = rect.intersected(limit); !area.isEmpty())
+                presentOnOtherScreen(*state, surface, area);
+        XFlush(m_display);
+        return;
+    }
 
     if (m_sharedMemoryAvailable) {
         const int rows = sharedImageRows(state->bounds.width, state->bounds.height);
@@ -87,7 +96,7 @@ void X11Backend::presentThroughBand(WindowState& state, const graphics::Surface&
         return;
     waitForSharedImage(shared);
     m_format.toImage(surface, area, *header, { 0, 0 });
-    XShmPutImage(m_display, state.xWindow, graphicsContext(state.xWindow), header, 0, 0, area.x, area.y,
+    XShmPutImage(m_display, state.xWindow, graphicsContext(state), header, 0, 0, area.x, area.y,
         unsigned(area.width), unsigned(area.height), True);
     shared.putPending = true;
     header->data = nullptr; // the band's memory stays for the next put
@@ -116,9 +125,32 @@ bool X11Backend::describeSurface(const graphics::Surface& surface, XImage& image
     return XInitImage(&image) != 0;
 }
 
+// Windows on another X screen (covers) draw in that screen's visual, converted band by band.
+void X11Backend::presentOnOtherScreen(WindowState& state, const graphics::Surface& surface, graphics::Rect area)
+{
+    const ScreenPlace& place = m_screens[std::size_t(state.screen)];
+    const int rows = std::clamp((1 << 20) / std::max(1, area.width * 4), 1, area.height);
+    XImage* image = XCreateImage(m_display, place.visual, unsigned(place.depth), ZPixmap, 0, nullptr, unsigned(area.width),
+        unsigned(rows), 32, 0);
+    if (!image)
+        return;
+    image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * std::size_t(rows)));
+    if (!image->data) {
+        XDestroyImage(image);
+        return;
+    }
+    const GC gc = graphicsContext(state);
+    for (int top = area.y; top < area.bottom(); top += rows) {
+        const graphics::Rect band { area.x, top, area.width, std::min(rows, area.bottom() - top) };
+        place.format.toImage(surface, band, *image, { 0, 0 });
+        XPutImage(m_display, state.xWindow, gc, image, 0, 0, band.x, band.y, unsigned(band.width), unsigned(band.height));
+    }
+    XDestroyImage(image); // frees the pixels too
+}
+
 void X11Backend::presentWithoutSharing(WindowState& state, const graphics::Surface& surface, graphics::Rect area)
 {
-    const GC gc = graphicsContext(state.xWindow);
+    const GC gc = graphicsContext(state);
     if (m_layout == PixelLayout::Direct) {
         // Our pixels are already the server's: describe the surface as an image and send it.
         XImage image;

@@ -57,24 +57,30 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
 {
     WindowState state;
     state.kind = description.kind;
-    state.bounds = description.bounds;
-    if (state.kind == WindowKind::FullScreen && state.bounds.isEmpty())
-        state.bounds = { 0, 0, m_screenSize.width, m_screenSize.height };
+    state.screen = description.screen >= 0 && std::size_t(description.screen) < m_screens.size() ? description.screen : 0;
+    graphics::Rect bounds = description.bounds;
+    if (state.kind == WindowKind::FullScreen && bounds.isEmpty())
+        bounds = m_monitors.front().bounds;
+    state.bounds = toRoot(state.screen, bounds);
     state.bounds.width = std::clamp(state.bounds.width, 1, 32767);
     state.bounds.height = std::clamp(state.bounds.height, 1, 32767);
+    const ScreenPlace& place = m_screens[std::size_t(state.screen)];
+    const bool overTheDesktop = state.kind == WindowKind::FullScreen || state.kind == WindowKind::Cover;
 
     XSetWindowAttributes attributes {};
     // No background: until the first present the window keeps what was on the screen, no flash.
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
-    attributes.colormap = m_colormap;
-    attributes.event_mask = kInputEvents | (state.kind == WindowKind::FullScreen ? VisibilityChangeMask : 0);
-    attributes.override_redirect = state.kind == WindowKind::FullScreen ? True : False;
-    attributes.cursor = m_cursorVisible ? None : blankCursor();
+    attributes.colormap = place.colormap;
+    // A cover takes no input: the saver's grab reports the pointer over it to the saver.
+    attributes.event_mask = state.kind == WindowKind::Cover ? ExposureMask | StructureNotifyMask | VisibilityChangeMask
+                                                            : kInputEvents | (overTheDesktop ? VisibilityChangeMask : 0);
+    attributes.override_redirect = overTheDesktop ? True : False;
+    attributes.cursor = m_cursorVisible && state.kind != WindowKind::Cover ? None : blankCursor();
     const unsigned long mask = CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect | CWCursor;
 
-    state.xWindow = XCreateWindow(m_display, m_root, state.bounds.x, state.bounds.y, unsigned(state.bounds.width),
-        unsigned(state.bounds.height), 0, m_depth, InputOutput, m_visual, mask, &attributes);
+    state.xWindow = XCreateWindow(m_display, place.root, state.bounds.x, state.bounds.y, unsigned(state.bounds.width),
+        unsigned(state.bounds.height), 0, place.depth, InputOutput, place.visual, mask, &attributes);
     if (!state.xWindow)
         return kNoWindow;
     X11ErrorTrap::ownWindow(state.xWindow);
@@ -120,7 +126,7 @@ void X11Backend::applyWindowProperties(const WindowState& state, const WindowDes
             reinterpret_cast<const unsigned char*>(cardinals.data()), int(cardinals.size()));
     }
 
-    if (state.kind == WindowKind::FullScreen)
+    if (state.kind == WindowKind::FullScreen || state.kind == WindowKind::Cover)
         return; // override-redirect: no window manager will read anything else
 
     Atom protocols[] = { m_atoms.wmDeleteWindow };
@@ -167,7 +173,7 @@ void X11Backend::applyWindowProperties(const WindowState& state, const WindowDes
 
 void X11Backend::applySizeHints(const WindowState& state)
 {
-    if (state.kind == WindowKind::FullScreen)
+    if (state.kind == WindowKind::FullScreen || state.kind == WindowKind::Cover)
         return;
     // Exactly this place and size: the window manager should neither move nor resize it.
     XSizeHints* hints = XAllocSizeHints();
@@ -204,6 +210,7 @@ void X11Backend::setWindowBounds(WindowHandle window, graphics::Rect bounds)
     WindowState* state = findWindow(window);
     if (!state)
         return;
+    bounds = toRoot(state->screen, bounds);
     bounds.width = std::clamp(bounds.width, 1, 32767);
     bounds.height = std::clamp(bounds.height, 1, 32767);
     state->bounds = bounds;
@@ -239,10 +246,10 @@ void X11Backend::hideWindow(WindowHandle window)
         return;
     state->shown = false;
     releaseInput(*state);
-    if (state->kind == WindowKind::FullScreen)
+    if (state->kind == WindowKind::FullScreen || state->kind == WindowKind::Cover)
         XUnmapWindow(m_display, state->xWindow);
     else
-        XWithdrawWindow(m_display, state->xWindow, m_screen);
+        XWithdrawWindow(m_display, state->xWindow, m_screens[std::size_t(state->screen)].number);
     if (state->kind == WindowKind::MessageDialog)
         requestFocus(state->owner); // back to the dialog it spoke for
     XFlush(m_display);

@@ -1,0 +1,191 @@
+// The saver with more than one monitor: the picture stays on the primary, every other monitor
+// shows its part of the desktop through the same glass, and input there is the saver's.
+
+#include "ProgramHarness.h"
+#include "SaverTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ondessa {
+namespace {
+
+using graphics::Pixel;
+using graphics::Rect;
+using platform::Monitor;
+
+constexpr Pixel kGlass = graphics::pixelFromOleColor(0x00FAD2AA);
+
+// A desktop whose every pixel tells where it is, over the primary (800 x 600 at the origin)
+// and a lower head on its right.
+graphics::Surface positionalDesktop(int width, int height)
+{
+    graphics::Surface desktop(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            desktop.setPixel(x, y, graphics::makePixel(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x / 256 + 16 * (y / 256))));
+    return desktop;
+}
+
+const Monitor kRightHead { { 800, 100, 640, 480 } };
+
+platform::HeadlessOptions twoHeads(bool captureWorks = true)
+{
+    return { .screen = { 800, 600 }, .otherMonitors = { kRightHead }, .desktop = positionalDesktop(1440, 600), .captureWorks = captureWorks };
+}
+
+std::vector<const platform::HeadlessBackend::WindowRecord*> shownCovers(const platform::HeadlessBackend& display)
+{
+    std::vector<const platform::HeadlessBackend::WindowRecord*> covers;
+    for (platform::WindowHandle handle = 1; handle <= display.lastWindow(); ++handle) {
+        const auto* record = display.window(handle);
+        if (record && record->description.kind == platform::WindowKind::Cover && record->visible && !record->destroyed)
+            covers.push_back(record);
+    }
+    return covers;
+}
+
+// Whether `cover` shows the desktop under it through the glass, sampled across it.
+::testing::AssertionResult showsTintedDesktop(const platform::HeadlessBackend::WindowRecord& cover, const graphics::Surface& desktop)
+{
+    const Rect bounds = cover.description.bounds;
+    if (cover.presented.width() != bounds.width || cover.presented.height() != bounds.height)
+        return ::testing::AssertionFailure() << "presented " << cover.presented.width() << "x" << cover.presented.height();
+    for (int y = 0; y < bounds.height; y += 37)
+        for (int x = 0; x < bounds.width; x += 29) {
+            const Pixel expected = desktop.pixel(bounds.x + x, bounds.y + y) & kGlass;
+            if (cover.presented.pixel(x, y) != expected)
+                return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << std::hex << cover.presented.pixel(x, y)
+                                                     << " instead of " << expected;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(SaverMonitors, ThePictureStaysOnThePrimaryAndTheOtherHeadShowsItsDesktopTinted)
+{
+    ProgramHarness program("/S", twoHeads());
+    const graphics::Surface desktop = positionalDesktop(1440, 600);
+    std::int32_t highestX = 0;
+    program.backend.onEveryPass([&](platform::HeadlessBackend&) {
+        highestX = std::max(highestX, SaverTestAccess::state(program.saver()).picX);
+    });
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2), [&](platform::HeadlessBackend& display) {
+        const auto covers = shownCovers(display);
+        ASSERT_EQ(covers.size(), 1u);
+        EXPECT_EQ(covers[0]->description.bounds, kRightHead.bounds);
+        EXPECT_TRUE(showsTintedDesktop(*covers[0], desktop));
+        EXPECT_EQ(display.window(program.saver().hWnd())->description.bounds, (Rect { 0, 0, 800, 600 }));
+    });
+    program.clickDuring(200);
+    EXPECT_EQ(program.run(), 0);
+    EXPECT_EQ(highestX, 8820) << "the bounce turns at the primary's right edge";
+}
+
+TEST(SaverMonitors, AnUnreadableScreenLeavesTheOtherHeadBlackBehindTheGlass)
+{
+    ProgramHarness program("/S", twoHeads(false));
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2), [&](platform::HeadlessBackend& display) {
+        const auto covers = shownCovers(display);
+        ASSERT_EQ(covers.size(), 1u);
+        EXPECT_EQ(covers[0]->presented.pixel(320, 240), graphics::kOpaque);
+    });
+    program.clickDuring(2);
+    EXPECT_EQ(program.run(), 0);
+}
+
+// Input over the other head, in its own pixels, reaches the saver in the saver's.
+struct CoverInput {
+    const char* name;
+    std::vector<platform::Event> events; // addressed to the cover
+    bool ends;
+    std::int32_t lastX; // remembered afterwards, twips
+};
+
+class SaverCoverInput : public testing::TestWithParam<CoverInput> { };
+
+TEST_P(SaverCoverInput, CountsAsInputToTheSaverInItsCoordinates)
+{
+    ProgramHarness program("/S", twoHeads());
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2), [&](platform::HeadlessBackend& display) {
+        const auto covers = shownCovers(display);
+        ASSERT_EQ(covers.size(), 1u);
+        platform::WindowHandle cover = platform::kNoWindow;
+        for (platform::WindowHandle handle = 1; handle <= display.lastWindow(); ++handle)
+            if (display.window(handle) == covers[0])
+                cover = handle;
+        for (platform::Event event : GetParam().events) {
+            std::visit([&](auto& e) {
+                if constexpr (requires { e.window; })
+                    e.window = cover;
+            },
+                event);
+            display.queueEvent(event);
+        }
+    });
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2) + 1, [&](platform::HeadlessBackend&) {
+        EXPECT_EQ(SaverTestAccess::state(program.saver()).lastX, GetParam().lastX);
+    });
+    if (!GetParam().ends)
+        program.clickDuring(3);
+    EXPECT_EQ(program.run(), 0);
+    const std::uint64_t lastStep = GetParam().ends ? 2 : 3;
+    EXPECT_EQ(program.backend.passes(), 1 + lastStep * ProgramHarness::kPassesPerStep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, SaverCoverInput,
+    testing::Values(CoverInput { "Click", { platform::MouseButtonEvent { 0, { 5, 5 }, platform::kLeftButton, true, 0 } }, true, 0 },
+        CoverInput { "Key", { platform::KeyEvent { 0, 'A', true, 0 } }, true, 0 },
+        // (810, 110) and (812, 112) in the saver's pixels: 15 twips each at 96 DPI.
+        CoverInput { "TwoPixelMoves", { platform::MouseMoveEvent { 0, { 10, 10 } }, platform::MouseMoveEvent { 0, { 12, 12 } } },
+            false, 812 * 15 },
+        CoverInput { "ThreePixelJump", { platform::MouseMoveEvent { 0, { 10, 10 } }, platform::MouseMoveEvent { 0, { 13, 10 } } },
+            true, 0 }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(SaverMonitors, ACoverAnotherProgramDestroysComesBackAndTheSaverRunsOn)
+{
+    ProgramHarness program("/S", twoHeads());
+    const graphics::Surface desktop = positionalDesktop(1440, 600);
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2), [&](platform::HeadlessBackend& display) {
+        for (platform::WindowHandle handle = 1; handle <= display.lastWindow(); ++handle)
+            if (display.window(handle)->description.kind == platform::WindowKind::Cover)
+                display.queueEvent(platform::WindowDestroyedEvent { handle });
+    });
+    program.backend.atPass(ProgramHarness::firstPassOfStep(3), [&](platform::HeadlessBackend& display) {
+        const auto covers = shownCovers(display);
+        ASSERT_EQ(covers.size(), 1u);
+        EXPECT_TRUE(showsTintedDesktop(*covers[0], desktop));
+    });
+    program.clickDuring(3);
+    EXPECT_EQ(program.run(), 0);
+    EXPECT_EQ(program.backend.passes(), 1 + 3 * ProgramHarness::kPassesPerStep) << "the saver ended early";
+}
+
+TEST(SaverMonitors, MonitorsThatComeAreCoveredAndThoseThatGoAreDropped)
+{
+    ProgramHarness program("/S", twoHeads());
+    const graphics::Surface desktop = positionalDesktop(1440, 600);
+    const Monitor upper { { 800, 0, 640, 300 } };
+    const Monitor lower { { 800, 300, 640, 300 } };
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2), [&](platform::HeadlessBackend& display) {
+        display.changeOtherMonitors({ upper, lower });
+    });
+    program.backend.atPass(ProgramHarness::firstPassOfStep(3), [&](platform::HeadlessBackend& display) {
+        const auto covers = shownCovers(display);
+        ASSERT_EQ(covers.size(), 2u);
+        EXPECT_EQ(covers[0]->description.bounds, upper.bounds);
+        EXPECT_EQ(covers[1]->description.bounds, lower.bounds);
+        for (const auto* cover : covers)
+            EXPECT_TRUE(showsTintedDesktop(*cover, desktop));
+        display.changeOtherMonitors({});
+    });
+    program.backend.atPass(ProgramHarness::firstPassOfStep(4), [&](platform::HeadlessBackend& display) {
+        EXPECT_TRUE(shownCovers(display).empty());
+    });
+    program.clickDuring(4);
+    EXPECT_EQ(program.run(), 0);
+}
+
+} // namespace
+} // namespace ondessa
