@@ -77,7 +77,7 @@ void MonitorCovers::fill(Cover& cover)
     const Rect bounds = cover.monitor.bounds;
     pixels.fill(graphics::kOpaque);
     if (m_captured && !cover.store->captureScreen(bounds, { 0, 0 }))
-        pixels.fill(graphics::kOpaque); // unreadable: black, as the form's own capture
+        pixels.fill(graphics::kOpaque); // unreadable: black, as the form's own capture (a capture may fail part-way)
     if (m_mask)
         pixels.maskRect(pixels.rect(), *m_mask);
     cover.changed = pixels.rect();
@@ -191,18 +191,16 @@ std::optional<platform::Event> MonitorCovers::forForm(const platform::Event& eve
             showCover(*cover);
         return std::nullopt;
     }
-    if (auto move = std::get_if<platform::MouseMoveEvent>(&event)) {
-        platform::MouseMoveEvent routed = *move;
+    // Pointer events move into the form's coordinates.
+    const auto routedPointer = [&](auto routed) -> platform::Event {
         routed.window = form;
-        routed.position = { move->position.x + offset.x, move->position.y + offset.y };
+        routed.position = { routed.position.x + offset.x, routed.position.y + offset.y };
         return routed;
-    }
-    if (auto button = std::get_if<platform::MouseButtonEvent>(&event)) {
-        platform::MouseButtonEvent routed = *button;
-        routed.window = form;
-        routed.position = { button->position.x + offset.x, button->position.y + offset.y };
-        return routed;
-    }
+    };
+    if (const auto* move = std::get_if<platform::MouseMoveEvent>(&event))
+        return routedPointer(*move);
+    if (const auto* button = std::get_if<platform::MouseButtonEvent>(&event))
+        return routedPointer(*button);
     if (auto key = std::get_if<platform::KeyEvent>(&event)) {
         platform::KeyEvent routed = *key;
         routed.window = form;
