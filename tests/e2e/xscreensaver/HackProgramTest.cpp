@@ -12,6 +12,7 @@
 #include "tests/e2e/program/ScreenReads.h"
 #include "tests/e2e/program/TestDesktop.h"
 #include "tests/e2e/xscreensaver/SharedMemory.h"
+#include "tests/e2e/xscreensaver/TestScreen.h"
 #include "tests/support/TestCaseName.h"
 
 #include <X11/Xatom.h>
@@ -43,16 +44,8 @@ class HackWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto server = XvfbServer::start({ 1024, 768, 24 });
-        ASSERT_TRUE(server) << server.error().message;
-        m_server.emplace(std::move(server).value());
-        auto opened = TestDesktop::open(display());
-        ASSERT_TRUE(opened) << opened.error().message;
-        m_desktop.emplace(std::move(opened).value());
-        auto connected = XTestDriver::connect(display());
-        ASSERT_TRUE(connected) << connected.error().message;
-        m_driver.emplace(std::move(connected).value());
-        m_desktop->paintSolid(kWhite);
+        const std::string failure = m_screen.start({ 1024, 768, 24 });
+        ASSERT_EQ(failure, "");
 
         Display* x = m_desktop->display();
         const ::Window root = DefaultRootWindow(x);
@@ -71,7 +64,7 @@ protected:
         std::filesystem::remove_all(m_home);
     }
 
-    const std::string& display() const { return m_server->displayName(); }
+    const std::string& display() const { return m_screen.server->displayName(); }
     std::uint32_t pixel(int x, int y) { return pixelAt(*m_driver, x, y); }
 
     // What the daemon does before blanking: a screenshot of the root, named on the window. Here
@@ -136,9 +129,9 @@ protected:
         return count;
     }
 
-    std::optional<XvfbServer> m_server;
-    std::optional<TestDesktop> m_desktop;
-    std::optional<XTestDriver> m_driver;
+    TestScreen m_screen;
+    std::optional<TestDesktop>& m_desktop = m_screen.desktop;
+    std::optional<XTestDriver>& m_driver = m_screen.driver;
     std::optional<ProgramProcess> m_program;
     ::Window m_parent = 0;
     ::Window m_child = 0;

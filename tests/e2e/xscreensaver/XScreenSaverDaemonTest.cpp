@@ -11,6 +11,7 @@
 #include "tests/e2e/program/ScreenReads.h"
 #include "tests/e2e/program/TestDesktop.h"
 #include "tests/e2e/xscreensaver/SharedMemory.h"
+#include "tests/e2e/xscreensaver/TestScreen.h"
 
 #include <csignal>
 #include <filesystem>
@@ -89,16 +90,8 @@ protected:
         }
         ASSERT_EQ(chown((m_home / ".xscreensaver").c_str(), user.pw_uid, user.pw_gid), 0);
 
-        auto server = XvfbServer::start({ 1024, 768, 24, { "-noreset" } });
-        ASSERT_TRUE(server) << server.error().message;
-        m_server.emplace(std::move(server).value());
-        auto opened = TestDesktop::open(display());
-        ASSERT_TRUE(opened) << opened.error().message;
-        m_desktop.emplace(std::move(opened).value());
-        auto connected = XTestDriver::connect(display());
-        ASSERT_TRUE(connected) << connected.error().message;
-        m_driver.emplace(std::move(connected).value());
-        m_desktop->paintSolid(kWhite);
+        const std::string failure = m_screen.start({ 1024, 768, 24, { "-noreset" } }); // the daemon needs the server to stay
+        ASSERT_EQ(failure, "");
         m_driver->moveTo(500, 400);
 
         m_daemon.emplace(asUser({ "xscreensaver", "-no-splash" }));
@@ -115,7 +108,7 @@ protected:
         m_daemon.reset();
     }
 
-    const std::string& display() const { return m_server->displayName(); }
+    const std::string& display() const { return m_screen.server->displayName(); }
     std::uint32_t pixel(int x, int y) { return pixelAt(*m_driver, x, y); }
 
     ProgramProcess asUser(std::vector<std::string> command)
@@ -138,9 +131,9 @@ protected:
     }
 
     std::filesystem::path m_home;
-    std::optional<XvfbServer> m_server;
-    std::optional<TestDesktop> m_desktop;
-    std::optional<XTestDriver> m_driver;
+    TestScreen m_screen;
+    std::optional<TestDesktop>& m_desktop = m_screen.desktop;
+    std::optional<XTestDriver>& m_driver = m_screen.driver;
     std::optional<ProgramProcess> m_daemon;
 };
 
