@@ -166,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, HackBackdropTest,
     [](const auto& testCase) { return ondessa::testing_support::caseName(testCase.param.what); });
 
 // The daemon (or the preview's owner) holds the input: the hack takes none, shows the cursor it
-// finds, ends on no input, runs one per window, and follows the window's size.
+// finds, ends on no input, runs once per window (but in every window), and follows the
+// window's size.
 TEST_F(HackWindowTest, TakesNoGrabIgnoresInputRunsOncePerWindowAndFollowsTheWindowsSize)
 {
     nameScreenshot();
@@ -194,6 +195,13 @@ TEST_F(HackWindowTest, TakesNoGrabIgnoresInputRunsOncePerWindowAndFollowsTheWind
     ASSERT_TRUE(secondStatus.has_value()) << "a second hack runs in the same window";
     EXPECT_EQ(*secondStatus, 0);
     EXPECT_TRUE(m_program->running());
+    // Another window (another monitor's) gets a hack of its own; this one lies clear of the
+    // rows looked at below.
+    const ::Window another = XCreateSimpleWindow(x, DefaultRootWindow(x), 850, 10, 150, 100, 0, 0, 0x000000);
+    XMapRaised(x, another);
+    XSync(x, False);
+    ProgramProcess onAnotherWindow = startHack({ "--window-id", hexadecimal(another) });
+    EXPECT_FALSE(onAnotherWindow.waitForExit(2000ms).has_value()) << "a hack in another window ended at once";
 
     // Taller: the picture now bounces down into rows the window did not have.
     ASSERT_EQ(picturePixels(kChildHeight + 100, kChildHeight + 280), 0);
