@@ -57,6 +57,15 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
 {
     WindowState state;
     state.kind = description.kind;
+    if (state.kind == WindowKind::FullScreen && m_givenWindow) {
+        // Already there, shown and selected for its size and end (adoptGivenWindow).
+        state.xWindow = m_givenWindow;
+        state.given = true;
+        state.bounds = m_givenBounds;
+        const WindowHandle handle = m_nextHandle++;
+        m_windows.emplace(handle, std::move(state));
+        return handle;
+    }
     state.screen = description.screen >= 0 && std::size_t(description.screen) < m_screens.size() ? description.screen : 0;
     graphics::Rect bounds = description.bounds;
     if (state.kind == WindowKind::FullScreen && bounds.isEmpty())
@@ -197,7 +206,7 @@ void X11Backend::destroyWindow(WindowHandle window)
     releaseInput(*state);
     destroySharedImage(*state);
     const WindowHandle focusNext = state->kind == WindowKind::MessageDialog && state->shown ? state->owner : kNoWindow;
-    if (!state->destroyedByOthers)
+    if (!state->destroyedByOthers && !state->given)
         XDestroyWindow(m_display, state->xWindow);
     XSync(m_display, False); // errors of requests still on their way to it are expected, not reported
     X11ErrorTrap::disownWindow(state->xWindow);
@@ -208,7 +217,7 @@ void X11Backend::destroyWindow(WindowHandle window)
 void X11Backend::setWindowBounds(WindowHandle window, graphics::Rect bounds)
 {
     WindowState* state = findWindow(window);
-    if (!state)
+    if (!state || state->given) // its size is the daemon's to set; we follow it
         return;
     bounds = toRoot(state->screen, bounds);
     bounds.width = std::clamp(bounds.width, 1, 32767);
@@ -224,6 +233,10 @@ void X11Backend::showWindow(WindowHandle window)
     WindowState* state = findWindow(window);
     if (!state || state->shown)
         return;
+    if (state->given) {
+        state->shown = true; // the daemon shows it and holds the input
+        return;
+    }
     if (state->kind == WindowKind::FullScreen)
         grabInput(*state); // before anything shows; throws when the input stays elsewhere
     state->shown = true;
@@ -245,6 +258,8 @@ void X11Backend::hideWindow(WindowHandle window)
     if (!state || !state->shown)
         return;
     state->shown = false;
+    if (state->given)
+        return; // unmapped, it would show the desktop the daemon hides
     releaseInput(*state);
     if (state->kind == WindowKind::FullScreen || state->kind == WindowKind::Cover)
         XUnmapWindow(m_display, state->xWindow);
