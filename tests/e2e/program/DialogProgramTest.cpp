@@ -469,8 +469,9 @@ TEST_P(DialogOfflineTest, WithoutADefaultRouteTheWebSiteButtonShowsAMessageAndTh
 
 INSTANTIATE_TEST_SUITE_P(Closing, DialogOfflineTest,
     ::testing::Values(BoxClosing { "Return", false, "Enter" }, BoxClosing { "space", false, "Space" },
-        BoxClosing { "", false, "ClickOnOk" }, BoxClosing { "Return", true, "EnterUnderOpenbox" },
-        BoxClosing { "", true, "ClickOnOkUnderOpenbox" }),
+        BoxClosing { "", false, "ClickOnOk" }, BoxClosing { "Escape", false, "Escape" },
+        BoxClosing { "Return", true, "EnterUnderOpenbox" }, BoxClosing { "", true, "ClickOnOkUnderOpenbox" },
+        BoxClosing { "Escape", true, "EscapeUnderOpenbox" }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 class DialogOnlineTest : public DialogProgramTest {
