@@ -2,15 +2,16 @@
 # Builds the Debian package from this tree:
 #   scripts/build-deb.sh [OUTPUT]    writes OUTPUT/ondessa-vantor1_<version>_<arch>.deb
 # OUTPUT defaults to build-deb/. The program is built (Release, with Debian's hardening flags)
-# in OUTPUT/build, installed into OUTPUT/root by its own install rules, stripped, and packed
-# with dpkg-deb; its dependencies come from dpkg-shlibdeps. Needs no root.
+# in OUTPUT/build, installed by its own install rules into OUTPUT/debian/ondessa-vantor1,
+# stripped, and packed with dpkg-deb; its dependencies come from dpkg-shlibdeps. Needs no root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 output=$(realpath -m "${1:-build-deb}")
 build=$output/build
-root=$output/root
 package=ondessa-vantor1
+# Laid out as dpkg-shlibdeps expects a package being built: debian/control, debian/<package>/.
+root=$output/debian/$package
 
 scripts/setup.sh
 
@@ -46,11 +47,9 @@ find "$root" -type d -exec chmod 755 {} +
 find "$root" -type f -exec chmod 644 {} +
 chmod 755 "$root/usr/bin/vantor1"
 
-# dpkg-shlibdeps reads a source package's control file; it needs no more than the name.
-work=$output/shlibdeps
-rm -rf "$work" && mkdir -p "$work/debian"
-printf 'Source: %s\n\nPackage: %s\n' "$package" "$package" >"$work/debian/control"
-depends=$(cd "$work" && dpkg-shlibdeps -O "$root/usr/bin/vantor1" | sed -n 's/^shlibs:Depends=//p')
+# dpkg-shlibdeps reads a source package's control file; it needs no more than the names.
+printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$package" "$package" >"$output/debian/control"
+depends=$(cd "$output" && dpkg-shlibdeps -O "$root/usr/bin/vantor1" | sed -n 's/^shlibs:Depends=//p')
 
 install -d "$root/DEBIAN"
 sed -e "s/@VERSION@/$version/" -e "s/@ARCHITECTURE@/$architecture/" -e "s/@DEPENDS@/$depends/" \

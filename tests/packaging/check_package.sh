@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package with scripts/build-deb.sh and reads it back: exactly the expected
 # files with root ownership and the usual modes, a stripped program, dependencies found by
-# dpkg-shlibdeps, and no lintian tag beyond the few a package outside the archive keeps.
+# dpkg-shlibdeps, and no lintian tag.
 #   check_package.sh <source folder> <output folder>
 set -uo pipefail
 source_dir=$1
@@ -51,16 +51,13 @@ unpacked=$output/unpacked
 rm -rf "$unpacked" && dpkg-deb -x "$deb" "$unpacked"
 file "$unpacked/usr/bin/vantor1" | grep -q ', stripped' || fail "usr/bin/vantor1 is not stripped"
 
-# What stays for a package built outside the archive (see docs/DESIGN.md):
-#   initial-upload-closes-no-bugs  its first changelog entry closes no "intent to package" bug
-#   unknown-copyright-license      the tree names no licence yet
-kept='^(initial-upload-closes-no-bugs|unknown-copyright-license)$'
+# Every tag lintian shows by default or with --pedantic is a fault here; classification tags
+# (C:) only describe the package.
 if command -v lintian >/dev/null; then
   report=$(lintian --info --display-info --pedantic --tag-display-limit 0 "$deb" 2>&1)
   echo "$report"
   tags=$(echo "$report" | sed -n 's/^[EWIPX]: [^ ]*: \([^ ]*\).*/\1/p' | sort -u)
-  unexpected=$(echo "$tags" | grep -vE "$kept" | grep -v '^$')
-  [ -z "$unexpected" ] || fail "lintian tags: $(echo $unexpected)"
+  [ -z "$tags" ] || fail "lintian tags: $(echo $tags)"
 else
   fail "lintian is not installed (scripts/setup.sh installs it)"
 fi
