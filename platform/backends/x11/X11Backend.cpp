@@ -53,7 +53,7 @@ Result<std::unique_ptr<X11Backend>> X11Backend::open(const char* displayName, co
 
 X11Backend::X11Backend(Display* display, const ProgramIdentity& identity)
     : m_display(display)
-    , m_instanceGuard(display, DefaultRootWindow(display), identity.instanceName)
+    , m_instanceGuard(display, DefaultRootWindow(display), identity.instanceName, identity.name)
     , m_identity(identity)
 {
     *m_connection = display;

@@ -333,6 +333,10 @@ void X11Backend::grabInput(WindowState& state)
             if (pointerFree)
                 XUngrabPointer(m_display, CurrentTime);
             XFlush(m_display);
+            // Not another program's grab but a saver whose selection was taken from it.
+            if (const std::optional<long> other = m_instanceGuard.otherSaverProcess())
+                throw DisplayFailure(m_identity.name + ": not starting: another saver (process " + std::to_string(*other)
+                    + ") is running on this display");
             const std::string held = !keyboardFree && !pointerFree ? "the keyboard and the pointer"
                 : !keyboardFree                                    ? "the keyboard"
                                                                    : "the pointer";
