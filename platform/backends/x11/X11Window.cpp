@@ -77,7 +77,6 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
                                                             : kInputEvents | (overTheDesktop ? VisibilityChangeMask : 0);
     if (state.kind == WindowKind::MessageDialog)
         attributes.event_mask |= PropertyChangeMask; // its WM_STATE: see keepMessageBoxShown
-
     attributes.override_redirect = overTheDesktop ? True : False;
     attributes.cursor = m_cursorVisible && state.kind != WindowKind::Cover ? None : blankCursor();
     const unsigned long mask = CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect | CWCursor;
