@@ -64,7 +64,7 @@ std::string instanceNameFor(const ProgramIdentity& identity, ::Window givenWindo
 
 X11Backend::X11Backend(Display* display, const ProgramIdentity& identity, ::Window givenWindow)
     : m_display(display)
-    , m_instanceGuard(display, DefaultRootWindow(display), instanceNameFor(identity, givenWindow))
+    , m_instanceGuard(display, DefaultRootWindow(display), instanceNameFor(identity, givenWindow), identity.name)
     , m_identity(identity)
     , m_givenWindow(givenWindow)
 {
@@ -145,12 +145,12 @@ void X11Backend::internAtoms()
     const char* names[] = { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS", "_NET_WM_STATE",
         "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MODAL",
         "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
-        "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_ICON", "_NET_WM_PID", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK" };
+        "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_ICON", "_NET_WM_PID", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "WM_STATE" };
     constexpr int count = int(sizeof names / sizeof names[0]);
     Atom atoms[count] = {};
     XInternAtoms(m_display, const_cast<char**>(names), count, False, atoms);
     m_atoms = { atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8], atoms[9],
-        atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15], atoms[16] };
+        atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15], atoms[16], atoms[17] };
 }
 
 X11Backend::~X11Backend()

@@ -172,6 +172,7 @@ private:
     // The full-screen window stays on top, mapped and holding the input whatever other
     // clients do to it.
     void keepFullScreen(WindowHandle handle, const XEvent& event);
+    void keepMessageBoxShown(WindowHandle handle);
     bool readSocket(int timeoutMicroseconds);
 
     // A shared image of `width` x `height` pixels in `visual`'s layout; null where the server
@@ -236,7 +237,7 @@ private:
         Atom wmProtocols = 0, wmDeleteWindow = 0, motifHints = 0, netWmState = 0, netWmStateSkipTaskbar = 0,
              netWmStateSkipPager = 0, netWmStateAbove = 0, netWmStateModal = 0, netWmName = 0, utf8String = 0,
              netWmWindowType = 0, netWmWindowTypeDialog = 0, netWmWindowTypeNormal = 0, netWmIcon = 0, netWmPid = 0,
-             netActiveWindow = 0, netSupportingWmCheck = 0;
+             netActiveWindow = 0, netSupportingWmCheck = 0, wmState = 0;
     } m_atoms;
 
     std::unordered_map<WindowHandle, WindowState> m_windows;

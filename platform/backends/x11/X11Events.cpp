@@ -162,6 +162,15 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
     case VisibilityNotify:
     case UnmapNotify:
         keepFullScreen(handleOf(event.xany.window), event);
+        if (event.type == UnmapNotify)
+            keepMessageBoxShown(handleOf(event.xunmap.window));
+        return std::nullopt;
+    case ReparentNotify:
+        keepMessageBoxShown(handleOf(event.xreparent.window));
+        return std::nullopt;
+    case PropertyNotify:
+        if (event.xproperty.atom == m_atoms.wmState)
+            keepMessageBoxShown(handleOf(event.xproperty.window));
         return std::nullopt;
     case DestroyNotify: {
         const WindowHandle window = handleOf(event.xdestroywindow.window);

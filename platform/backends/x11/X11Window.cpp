@@ -84,6 +84,8 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
     // A cover takes no input: the saver's grab reports the pointer over it to the saver.
     attributes.event_mask = state.kind == WindowKind::Cover ? ExposureMask | StructureNotifyMask | VisibilityChangeMask
                                                             : kInputEvents | (overTheDesktop ? VisibilityChangeMask : 0);
+    if (state.kind == WindowKind::MessageDialog)
+        attributes.event_mask |= PropertyChangeMask; // its WM_STATE: see keepMessageBoxShown
     attributes.override_redirect = overTheDesktop ? True : False;
     attributes.cursor = m_cursorVisible && state.kind != WindowKind::Cover ? None : blankCursor();
     const unsigned long mask = CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect | CWCursor;
@@ -165,7 +167,8 @@ void X11Backend::applyWindowProperties(const WindowState& state, const WindowDes
             reinterpret_cast<const unsigned char*>(&type), 1);
     } else {
         // A fixed-size box that belongs to the dialog it speaks for: it can be moved and
-        // closed, not resized or maximised.
+        // closed, not resized, maximised or iconified. Some window managers (openbox) offer
+        // iconify whatever the Motif bits say: keepMessageBoxShown brings it straight back.
         const long motif[5] = { 1, 4 | 32, 0, 0, 0 }; // flags = functions given; functions = move, close
         XChangeProperty(m_display, window, m_atoms.motifHints, m_atoms.motifHints, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(motif), 5);
@@ -270,6 +273,44 @@ void X11Backend::hideWindow(WindowHandle window)
     XFlush(m_display);
 }
 
+// A shown message box holds its dialog's input, so it must not stay off the screen: when
+// another client unmaps it (the window manager then lets it go, back to the root) or has it
+// iconified, it is mapped and raised again. A window manager that hides it with its dialog
+// (on another virtual desktop) leaves it framed in the normal state, and so do we.
+void X11Backend::keepMessageBoxShown(WindowHandle handle)
+{
+    const WindowState* state = findWindow(handle);
+    if (!state || state->kind != WindowKind::MessageDialog || !state->shown || state->destroyedByOthers)
+        return;
+    X11ErrorTrap trap(m_display); // it may be destroyed meanwhile
+    XWindowAttributes attributes {};
+    const bool read = XGetWindowAttributes(m_display, state->xWindow, &attributes) != 0;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned childCount = 0;
+    const bool placed = XQueryTree(m_display, state->xWindow, &root, &parent, &children, &childCount) != 0;
+    if (children)
+        XFree(children);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long wmState = WithdrawnState;
+    if (XGetWindowProperty(m_display, state->xWindow, m_atoms.wmState, 0, 1, False, m_atoms.wmState, &type, &format,
+            &count, &remaining, &data)
+            == Success
+        && data && format == 32 && count == 1)
+        wmState = *reinterpret_cast<long*>(data);
+    if (data)
+        XFree(data);
+    if (trap.finish() != Success || !read || !placed || attributes.map_state != IsUnmapped)
+        return;
+    if (parent == root || wmState == IconicState) {
+        XMapRaised(m_display, state->xWindow);
+        XFlush(m_display);
+    }
+}
+
 bool X11Backend::holdInputOn(::Window window)
 {
     const bool keyboard = XGrabKeyboard(m_display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
@@ -306,6 +347,10 @@ void X11Backend::grabInput(WindowState& state)
             if (pointerFree)
                 XUngrabPointer(m_display, CurrentTime);
             XFlush(m_display);
+            // Not another program's grab but a saver whose selection was taken from it.
+            if (const std::optional<long> other = m_instanceGuard.otherSaverProcess())
+                throw DisplayFailure(m_identity.name + ": not starting: another saver (process " + std::to_string(*other)
+                    + ") is running on this display");
             const std::string held = !keyboardFree && !pointerFree ? "the keyboard and the pointer"
                 : !keyboardFree                                    ? "the keyboard"
                                                                    : "the pointer";
