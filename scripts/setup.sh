@@ -9,10 +9,11 @@ packages=(
   libx11-dev libxext-dev libxtst-dev libxfixes-dev libxrandr-dev libxinerama-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
   libpng-dev
-  libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xserver-xephyr xauth x11-apps imagemagick iproute2 openbox
   faketime
+  libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev
+  sway grim wtype
   binutils-mingw-w64-x86-64
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix nasm dpkg-dev
   wine wine64

@@ -4,9 +4,9 @@
 #include "platform/backends/wayland/WaylandSeat.h"
 
 #include <wayland-client.h>
-#include <wayland/wlr-layer-shell-unstable-v1-client.h>
-#include <wayland/wlr-screencopy-unstable-v1-client.h>
-#include <wayland/xdg-shell-client.h>
+#include <wlr-layer-shell-unstable-v1-client-protocol.h>
+#include <wlr-screencopy-unstable-v1-client-protocol.h>
+#include <xdg-shell-client-protocol.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "platform/backends/wayland/WaylandConnection.h"
 
 #include <wayland-client.h>
-#include <wayland/wlr-layer-shell-unstable-v1-client.h>
+#include <wlr-layer-shell-unstable-v1-client-protocol.h>
 
 namespace ondessa::platform::wayland {
 

@@ -4,7 +4,7 @@
 #include "platform/backends/wayland/WaylandShmBuffer.h"
 
 #include <wayland-client.h>
-#include <wayland/wlr-screencopy-unstable-v1-client.h>
+#include <wlr-screencopy-unstable-v1-client-protocol.h>
 
 #include <cstring>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "platform/backends/wayland/WaylandConnection.h"
 
 #include <wayland-client.h>
-#include <wayland/xdg-shell-client.h>
+#include <xdg-shell-client-protocol.h>
 
 namespace ondessa::platform::wayland {
 

@@ -14,6 +14,11 @@
 
 namespace ondessa::e2e {
 
+struct ProgramAccount {
+    uid_t userId = 0;
+    gid_t groupId = 0;
+};
+
 struct ProgramLaunch {
     std::string executable;
     std::vector<std::string> arguments;
@@ -21,7 +26,10 @@ struct ProgramLaunch {
     std::string errorPath; // where its stderr goes; empty keeps ours
     std::vector<std::string> environment; // NAME=value entries that add to or replace ours
     std::vector<std::string> unset; // names of variables the child does not get
+    std::string outputPath; // where its stdout goes; empty keeps ours
     bool closeErrorOutput = false; // starts it with stderr closed, as `2>&-` does
+    // Runs it as this account (a test process running as root); nothing keeps ours.
+    std::optional<ProgramAccount> account;
 };
 
 class ProgramProcess {
