@@ -49,6 +49,9 @@ function(ondessa_wayland_protocols library)
     add_custom_command(OUTPUT ${output}/${protocol}-client-protocol.h
       COMMAND ${CMAKE_COMMAND} -E make_directory ${output}
       COMMAND ${ONDESSA_WAYLAND_SCANNER} client-header ${xml} ${output}/${protocol}-client-protocol.h
+      # layer-shell names an argument "namespace", a keyword of the C++ that includes the header
+      COMMAND sed -i "s/char \\*namespace)/char *name_space)/; s/, namespace)/, name_space)/"
+        ${output}/${protocol}-client-protocol.h
       DEPENDS ${xml} VERBATIM)
     add_custom_command(OUTPUT ${output}/${protocol}-protocol.c
       COMMAND ${CMAKE_COMMAND} -E make_directory ${output}
