@@ -93,6 +93,8 @@ Result<ProgramProcess> ProgramProcess::start(const ProgramLaunch& launch)
         return Error { "cannot fork" };
     }
     if (child == 0) {
+        if (launch.ownProcessGroup)
+            setpgid(0, 0);
         if (launch.account) {
             const gid_t group = launch.account->groupId;
             if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(launch.account->userId) != 0)
@@ -112,17 +114,21 @@ Result<ProgramProcess> ProgramProcess::start(const ProgramLaunch& launch)
         _exit(127);
     }
     closeFiles();
-    return ProgramProcess(child, startedAt);
+    if (launch.ownProcessGroup)
+        setpgid(child, child); // as the child does: whichever runs first, kill() finds the group
+    return ProgramProcess(child, startedAt, launch.ownProcessGroup);
 }
 
-ProgramProcess::ProgramProcess(pid_t processId, Clock::time_point startedAt)
+ProgramProcess::ProgramProcess(pid_t processId, Clock::time_point startedAt, bool ownProcessGroup)
     : m_processId(processId)
+    , m_ownProcessGroup(ownProcessGroup)
     , m_startedAt(startedAt)
 {
 }
 
 ProgramProcess::ProgramProcess(ProgramProcess&& other) noexcept
     : m_processId(std::exchange(other.m_processId, -1))
+    , m_ownProcessGroup(other.m_ownProcessGroup)
     , m_startedAt(other.m_startedAt)
     , m_status(other.m_status)
 {
@@ -162,6 +168,9 @@ bool ProgramProcess::running()
 
 void ProgramProcess::kill()
 {
+    // The group may outlive its leader.
+    if (m_ownProcessGroup && m_processId > 0)
+        ::kill(-m_processId, SIGKILL);
     if (!running())
         return;
     ::kill(m_processId, SIGKILL);

@@ -30,6 +30,9 @@ struct ProgramLaunch {
     bool closeErrorOutput = false; // starts it with stderr closed, as `2>&-` does
     // Runs it as this account (a test process running as root); nothing keeps ours.
     std::optional<ProgramAccount> account;
+    // Makes it the leader of a process group of its own, which `kill` ends whole: a server
+    // whose helpers must go with it.
+    bool ownProcessGroup = false;
 };
 
 class ProgramProcess {
@@ -51,13 +54,14 @@ public:
     // after `timeout`.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
     bool running();
-    // SIGKILL and reap; nothing when it has already ended.
+    // SIGKILL (to its whole process group, when it leads one) and reap.
     void kill();
 
 private:
-    ProgramProcess(pid_t processId, Clock::time_point startedAt);
+    ProgramProcess(pid_t processId, Clock::time_point startedAt, bool ownProcessGroup);
 
     pid_t m_processId = -1;
+    bool m_ownProcessGroup = false;
     Clock::time_point m_startedAt;
     std::optional<int> m_status;
 };

@@ -1,6 +1,9 @@
 #include "tests/e2e/wayland/TestAccount.h"
 
+#include <cerrno>
+#include <grp.h>
 #include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ondessa::e2e {
@@ -38,6 +41,24 @@ Result<TestAccount> TestAccount::prepare()
     if (!account)
         return Error { std::string("cannot create the test account '") + kName + "' (useradd)" };
     return TestAccount(account->pw_uid, account->pw_gid, true);
+}
+
+bool TestAccount::canRun(const std::string& path) const
+{
+    if (!m_switchTo)
+        return access(path.c_str(), X_OK) == 0;
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        const gid_t group = m_groupId;
+        if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(m_userId) != 0)
+            _exit(2);
+        _exit(access(path.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TestAccount::TestAccount(uid_t userId, gid_t groupId, bool switchNeeded)

@@ -1,4 +1,4 @@
-#include "tests/e2e/wayland/SwayCompositor.h"
+#include "tests/e2e/wayland/HeadlessCompositor.h"
 
 #include "tests/e2e/wayland/PngImage.h"
 
@@ -33,13 +33,13 @@ std::string readFile(const std::string& path)
 
 // The outputs in `swaymsg -t get_outputs -p`'s words: "Output NAME 'make model serial' (focused)",
 // then "  Current mode: 1024x768 @ 60.000 Hz" and "  Position: 0,0" for an enabled one.
-std::vector<SwayOutput> parseOutputs(const std::string& text)
+std::vector<HeadlessOutput> parseOutputs(const std::string& text)
 {
-    std::vector<SwayOutput> outputs;
+    std::vector<HeadlessOutput> outputs;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("Output ")) {
-            SwayOutput output;
+            HeadlessOutput output;
             output.name = line.substr(7, line.find(' ', 7) - 7);
             output.focused = line.ends_with("(focused)");
             outputs.push_back(output);
@@ -64,83 +64,104 @@ std::string socketIn(const std::string& directory, bool (*matches)(const std::st
 
 } // namespace
 
-Result<std::unique_ptr<SwayCompositor>> SwayCompositor::start(const SwayOptions& options)
+Result<std::unique_ptr<HeadlessCompositor>> HeadlessCompositor::start(const CompositorOptions& options)
 {
     if (options.outputs.empty())
-        return Error { "sway needs at least one output" };
+        return Error { "the compositor needs at least one output" };
     auto account = TestAccount::prepare();
     if (!account)
         return account.error();
-    char directory[] = "/tmp/ondessa-sway-XXXXXX";
+    char directory[] = "/tmp/ondessa-wayland-XXXXXX";
     if (!mkdtemp(directory))
         return Error { "cannot create a runtime directory in /tmp" };
-    std::unique_ptr<SwayCompositor> sway(new SwayCompositor(account.value(), directory, options));
+    std::unique_ptr<HeadlessCompositor> compositor(new HeadlessCompositor(account.value(), directory, options));
     if (chown(directory, account.value().userId(), account.value().groupId()) != 0 || chmod(directory, 0700) != 0)
         return Error { std::string("cannot hand '") + directory + "' to the test account" };
-    const auto launched = sway->launch();
+    const auto launched = compositor->launch();
     if (!launched)
         return launched.error();
-    return sway;
+    return compositor;
 }
 
-SwayCompositor::SwayCompositor(TestAccount account, std::string runtimeDirectory, const SwayOptions& options)
+HeadlessCompositor::HeadlessCompositor(TestAccount account, std::string runtimeDirectory, const CompositorOptions& options)
     : m_account(account)
     , m_runtimeDirectory(std::move(runtimeDirectory))
     , m_options(options)
 {
 }
 
-SwayCompositor::~SwayCompositor()
+HeadlessCompositor::~HeadlessCompositor()
 {
-    // Its clients (swaybg, a program a test left running) lose their connection with it and end.
-    m_sway.reset();
+    // With swaybg, cage's placeholder client and a program a test left running.
+    m_compositor.reset();
     std::error_code ignored;
     std::filesystem::remove_all(m_runtimeDirectory, ignored);
 }
 
-Result<bool> SwayCompositor::launch()
+Result<std::vector<std::string>> HeadlessCompositor::prepareCommandLine()
 {
-    const std::string configPath = m_runtimeDirectory + "/config";
-    {
-        std::ofstream config(configPath);
-        config << "xwayland disable\n"
-               << "output * bg " << colourText(m_options.outputs.front().background) << " solid_color\n";
-        for (const SwayOutput& output : m_options.outputs)
-            config << "output " << output.name << " mode " << output.width << "x" << output.height << " position "
-                   << output.x << " " << output.y << " bg " << colourText(output.background) << " solid_color\n";
-        if (!config)
-            return Error { "cannot write '" + configPath + "'" };
+    const char* name = m_options.kind == CompositorOptions::Kind::Sway ? "sway" : "cage";
+    const std::string executable = findOnPath(name);
+    if (executable.empty())
+        return Error { std::string(name) + " is not installed (scripts/setup.sh installs it)" };
+    if (m_options.kind == CompositorOptions::Kind::Cage) {
+        // Cage ends with its one client; this one waits long enough for any test.
+        return std::vector<std::string> { executable, "--", findOnPath("sleep"), "600" };
     }
-    const std::string sway = findOnPath("sway");
-    if (sway.empty())
-        return Error { "sway is not installed (scripts/setup.sh installs it)" };
-    ProgramLaunch launch = clientLaunch(sway, { "-c", configPath });
-    launch.errorPath = m_runtimeDirectory + "/sway.log";
+    const std::string configPath = m_runtimeDirectory + "/config";
+    std::ofstream config(configPath);
+    config << "xwayland disable\n"
+           << "output * bg " << colourText(m_options.outputs.front().background) << " solid_color\n";
+    for (const HeadlessOutput& output : m_options.outputs)
+        config << "output " << output.name << " mode " << output.width << "x" << output.height << " position "
+               << output.x << " " << output.y << " bg " << colourText(output.background) << " solid_color\n";
+    if (!config)
+        return Error { "cannot write '" + configPath + "'" };
+    return std::vector<std::string> { executable, "-c", configPath };
+}
+
+Result<bool> HeadlessCompositor::launch()
+{
+    auto commandLine = prepareCommandLine();
+    if (!commandLine)
+        return commandLine.error();
+    const std::vector<std::string>& words = commandLine.value();
+    ProgramLaunch launch = clientLaunch(words.front(), { words.begin() + 1, words.end() });
+    launch.errorPath = m_runtimeDirectory + "/compositor.log";
     launch.environment.insert(launch.environment.end(),
         { "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1" });
     launch.unset = { "WAYLAND_DISPLAY", "SWAYSOCK", "I3SOCK" };
+    launch.ownProcessGroup = true;
     auto started = ProgramProcess::start(launch);
     if (!started)
         return started.error();
-    m_sway.emplace(std::move(started).value());
+    m_compositor.emplace(std::move(started).value());
 
+    const bool sway = m_options.kind == CompositorOptions::Kind::Sway;
     const bool listening = waitUntil(
         [&] {
             m_socketName = socketIn(m_runtimeDirectory, [](const std::string& name) {
                 return name.starts_with("wayland-") && !name.ends_with(".lock");
             });
-            m_commandSocket = socketIn(m_runtimeDirectory, [](const std::string& name) {
-                return name.starts_with("sway-ipc.");
-            });
-            return (!m_socketName.empty() && !m_commandSocket.empty()) || !m_sway->running();
+            if (sway)
+                m_commandSocket = socketIn(m_runtimeDirectory, [](const std::string& name) {
+                    return name.starts_with("sway-ipc.");
+                });
+            return (!m_socketName.empty() && (!sway || !m_commandSocket.empty())) || !m_compositor->running();
         },
         10s);
-    if (!listening || !m_sway->running())
-        return Error { "sway did not start:\n" + log() };
+    if (!listening || !m_compositor->running())
+        return Error { words.front() + " did not start:\n" + log() };
+    if (!sway)
+        return true;
     m_commandSocket = m_runtimeDirectory + "/" + m_commandSocket;
+    return waitUntilConfigured();
+}
 
-    const SwayOutput& first = m_options.outputs.front();
-    Result<std::vector<SwayOutput>> reported = Error { "" };
+Result<bool> HeadlessCompositor::waitUntilConfigured()
+{
+    const HeadlessOutput& first = m_options.outputs.front();
+    Result<std::vector<HeadlessOutput>> reported = Error { "" };
     const bool configured = waitUntil(
         [&] {
             reported = outputs();
@@ -154,7 +175,7 @@ Result<bool> SwayCompositor::launch()
     return waitForBackground(first);
 }
 
-ProgramLaunch SwayCompositor::clientLaunch(const std::string& executable, std::vector<std::string> arguments) const
+ProgramLaunch HeadlessCompositor::clientLaunch(const std::string& executable, std::vector<std::string> arguments) const
 {
     ProgramLaunch launch;
     launch.executable = executable;
@@ -168,7 +189,7 @@ ProgramLaunch SwayCompositor::clientLaunch(const std::string& executable, std::v
     return launch;
 }
 
-Result<std::string> SwayCompositor::runHelper(const std::string& name, std::vector<std::string> arguments)
+Result<std::string> HeadlessCompositor::runHelper(const std::string& name, std::vector<std::string> arguments)
 {
     const std::string executable = findOnPath(name);
     if (executable.empty())
@@ -192,20 +213,20 @@ Result<std::string> SwayCompositor::runHelper(const std::string& name, std::vect
     return output;
 }
 
-Result<std::vector<SwayOutput>> SwayCompositor::outputs()
+Result<std::vector<HeadlessOutput>> HeadlessCompositor::outputs()
 {
     auto text = runHelper("swaymsg", { "-t", "get_outputs", "-p" });
     if (!text)
         return text.error();
-    std::vector<SwayOutput> reported = parseOutputs(text.value());
-    for (SwayOutput& output : reported)
-        for (const SwayOutput& configured : m_options.outputs)
+    std::vector<HeadlessOutput> reported = parseOutputs(text.value());
+    for (HeadlessOutput& output : reported)
+        for (const HeadlessOutput& configured : m_options.outputs)
             if (configured.name == output.name)
                 output.background = configured.background;
     return reported;
 }
 
-Result<bool> SwayCompositor::command(const std::string& text)
+Result<bool> HeadlessCompositor::command(const std::string& text)
 {
     auto done = runHelper("swaymsg", { text });
     if (!done)
@@ -213,7 +234,7 @@ Result<bool> SwayCompositor::command(const std::string& text)
     return true;
 }
 
-Result<std::string> SwayCompositor::createOutput()
+Result<std::string> HeadlessCompositor::createOutput()
 {
     auto before = outputs();
     if (!before)
@@ -221,11 +242,11 @@ Result<std::string> SwayCompositor::createOutput()
     const std::size_t count = before.value().size();
     if (count >= m_options.outputs.size())
         return Error { "no further output is configured for this sway" };
-    const SwayOutput& next = m_options.outputs[count];
+    const HeadlessOutput& next = m_options.outputs[count];
     const auto created = command("create_output");
     if (!created)
         return created.error();
-    Result<std::vector<SwayOutput>> after = Error { "" };
+    Result<std::vector<HeadlessOutput>> after = Error { "" };
     const bool appeared = waitUntil(
         [&] {
             after = outputs();
@@ -240,7 +261,7 @@ Result<std::string> SwayCompositor::createOutput()
     return next.name;
 }
 
-Result<ScreenImage> SwayCompositor::screenshot(const std::string& name)
+Result<ScreenImage> HeadlessCompositor::screenshot(const std::string& name)
 {
     const std::string path = m_runtimeDirectory + "/screenshot-" + std::to_string(m_helperRuns + 1) + ".png";
     const auto taken = runHelper("grim", { "-l", "1", "-o", name, path });
@@ -251,7 +272,7 @@ Result<ScreenImage> SwayCompositor::screenshot(const std::string& name)
     return image;
 }
 
-Result<bool> SwayCompositor::pressKey(const std::string& name)
+Result<bool> HeadlessCompositor::pressKey(const std::string& name)
 {
     const auto typed = runHelper("wtype", { "-k", name });
     if (!typed)
@@ -259,7 +280,7 @@ Result<bool> SwayCompositor::pressKey(const std::string& name)
     return true;
 }
 
-Result<bool> SwayCompositor::waitForBackground(const SwayOutput& output)
+Result<bool> HeadlessCompositor::waitForBackground(const HeadlessOutput& output)
 {
     Result<ScreenImage> image = Error { "" };
     const auto shows = [&] {
@@ -278,9 +299,9 @@ Result<bool> SwayCompositor::waitForBackground(const SwayOutput& output)
     return Error { output.name + " does not show its background " + colourText(output.background) + ":\n" + log() };
 }
 
-std::string SwayCompositor::log() const
+std::string HeadlessCompositor::log() const
 {
-    return readFile(m_runtimeDirectory + "/sway.log");
+    return readFile(m_runtimeDirectory + "/compositor.log");
 }
 
 } // namespace ondessa::e2e

@@ -1,10 +1,12 @@
 #pragma once
-// A private headless sway for the Wayland tests: run as the test account (sway refuses root)
-// with a runtime directory of its own (mode 0700, owned by that account), no X server, the
-// pixman renderer and no input devices but the tests' own; every output a solid colour of the
-// test's choosing. Helpers take screenshots (grim), type keys (wtype), send sway commands
+// A private headless wlroots compositor for the Wayland tests: sway, or cage where a test needs
+// a compositor without layer-shell. It runs as the test account (sway refuses root) with a
+// runtime directory of its own (mode 0700, owned by that account), the pixman renderer and no
+// input devices but the tests' own; sway without Xwayland and every output a solid colour of
+// the test's choosing. Helpers take screenshots (grim), type keys (wtype), send sway commands
 // (swaymsg) and start the program under test as the test account, with WAYLAND_DISPLAY set and
-// DISPLAY unset. Going away kills sway and removes the runtime directory.
+// DISPLAY unset. Going away kills the compositor with everything it started and removes the
+// runtime directory.
 
 #include "platform/core/Result.h"
 #include "tests/e2e/program/ProgramProcess.h"
@@ -21,7 +23,7 @@
 namespace ondessa::e2e {
 
 // An output as the test configures it before it exists, or as sway reports it.
-struct SwayOutput {
+struct HeadlessOutput {
     std::string name; // HEADLESS-1, HEADLESS-2, ... in order of creation
     int x = 0; // in the output layout
     int y = 0;
@@ -31,25 +33,33 @@ struct SwayOutput {
     bool focused = false; // reported only
 };
 
-struct SwayOptions {
+struct CompositorOptions {
+    enum class Kind {
+        Sway,
+        // A kiosk compositor (cage 0.1): xdg-shell and screencopy but no layer-shell and no
+        // virtual pointer; one output of its own choosing, no commands, no backgrounds.
+        Cage,
+    };
+    Kind kind = Kind::Sway;
     // Outputs sway may make: it starts with the first, `createOutput` adds the next.
-    std::vector<SwayOutput> outputs { { "HEADLESS-1", 0, 0, 1024, 768, 0xC8F064 } };
+    std::vector<HeadlessOutput> outputs { { "HEADLESS-1", 0, 0, 1024, 768, 0xC8F064 } };
 };
 
-class SwayCompositor {
+class HeadlessCompositor {
 public:
-    static Result<std::unique_ptr<SwayCompositor>> start(const SwayOptions& options = {});
-    SwayCompositor(const SwayCompositor&) = delete;
-    SwayCompositor& operator=(const SwayCompositor&) = delete;
-    ~SwayCompositor();
+    static Result<std::unique_ptr<HeadlessCompositor>> start(const CompositorOptions& options = {});
+    HeadlessCompositor(const HeadlessCompositor&) = delete;
+    HeadlessCompositor& operator=(const HeadlessCompositor&) = delete;
+    ~HeadlessCompositor();
 
+    const TestAccount& account() const { return m_account; }
     const std::string& runtimeDirectory() const { return m_runtimeDirectory; }
     // The socket's full path, for a client in this process.
     std::string socketPath() const { return m_runtimeDirectory + "/" + m_socketName; }
     // `executable` with `arguments` as a client of this sway, run as the test account.
     ProgramLaunch clientLaunch(const std::string& executable, std::vector<std::string> arguments) const;
 
-    Result<std::vector<SwayOutput>> outputs();
+    Result<std::vector<HeadlessOutput>> outputs();
     // Adds the next configured output and waits until its background shows; its name.
     Result<std::string> createOutput();
     // A sway command (swaymsg), e.g. "output HEADLESS-2 disable".
@@ -59,20 +69,23 @@ public:
     Result<ScreenImage> screenshot(const std::string& name);
     // Presses and releases one key by its XKB name (wtype -k), e.g. "Return", "a", "Escape".
     Result<bool> pressKey(const std::string& name);
-    // The sway's own messages so far, for a failed test's report.
+    // The compositor's own messages so far, for a failed test's report.
     std::string log() const;
 
 private:
-    SwayCompositor(TestAccount account, std::string runtimeDirectory, const SwayOptions& options);
+    HeadlessCompositor(TestAccount account, std::string runtimeDirectory, const CompositorOptions& options);
     Result<bool> launch();
+    // Writes sway's configuration; the compositor's command line.
+    Result<std::vector<std::string>> prepareCommandLine();
+    Result<bool> waitUntilConfigured();
     // Runs a helper as a client and waits for it; its standard output.
     Result<std::string> runHelper(const std::string& name, std::vector<std::string> arguments);
-    Result<bool> waitForBackground(const SwayOutput& output);
+    Result<bool> waitForBackground(const HeadlessOutput& output);
 
     TestAccount m_account;
     std::string m_runtimeDirectory;
-    SwayOptions m_options;
-    std::optional<ProgramProcess> m_sway;
+    CompositorOptions m_options;
+    std::optional<ProgramProcess> m_compositor;
     std::string m_socketName;
     std::string m_commandSocket;
     int m_helperRuns = 0;

@@ -1,0 +1,59 @@
+#include "tests/e2e/wayland/WaylandTestSession.h"
+
+#include <algorithm>
+
+namespace ondessa::e2e {
+
+WaylandTestSession::WaylandTestSession(CompositorOptions options)
+    : m_options(std::move(options))
+{
+    s_current = this;
+}
+
+WaylandTestSession& WaylandTestSession::current()
+{
+    return *s_current;
+}
+
+void WaylandTestSession::SetUp()
+{
+    auto compositor = HeadlessCompositor::start(m_options);
+    if (!compositor) {
+        m_failure = compositor.error().message;
+        return;
+    }
+    m_compositor = std::move(compositor).value();
+    // Before any program starts: a real seat has its pointer from the start.
+    auto pointer = VirtualPointer::connect(m_compositor->socketPath());
+    if (!pointer) {
+        m_failure = pointer.error().message;
+        return;
+    }
+    m_pointer = std::move(pointer).value();
+    for (std::size_t count = 1; count < m_options.outputs.size(); ++count) {
+        auto created = m_compositor->createOutput();
+        if (!created) {
+            m_failure = created.error().message;
+            return;
+        }
+    }
+}
+
+void WaylandTestSession::TearDown()
+{
+    m_pointer.reset();
+    m_compositor.reset();
+}
+
+Result<bool> WaylandTestSession::pointTo(const HeadlessOutput& output, int x, int y)
+{
+    int layoutWidth = 0;
+    int layoutHeight = 0;
+    for (const HeadlessOutput& each : m_options.outputs) {
+        layoutWidth = std::max(layoutWidth, each.x + each.width);
+        layoutHeight = std::max(layoutHeight, each.y + each.height);
+    }
+    return m_pointer->moveTo(output.x + x, output.y + y, layoutWidth, layoutHeight);
+}
+
+} // namespace ondessa::e2e

@@ -1,0 +1,42 @@
+#pragma once
+// One headless sway and one virtual pointer shared by every test of a test executable: started
+// before the first test and stopped after the last, so a suite pays for one compositor. Register
+// it once with ::testing::AddGlobalTestEnvironment; tests reach it through `current()` and
+// check `failure()` first.
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/wayland/HeadlessCompositor.h"
+#include "tests/e2e/wayland/VirtualPointer.h"
+
+#include <memory>
+#include <string>
+
+namespace ondessa::e2e {
+
+class WaylandTestSession : public ::testing::Environment {
+public:
+    // `options.outputs`: all of them are created before the first test.
+    explicit WaylandTestSession(CompositorOptions options);
+    static WaylandTestSession& current();
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Why the session is not up; empty when it is.
+    const std::string& failure() const { return m_failure; }
+    HeadlessCompositor& compositor() { return *m_compositor; }
+    VirtualPointer& pointer() { return *m_pointer; }
+    const std::vector<HeadlessOutput>& outputs() const { return m_options.outputs; }
+    // Puts the pointer at x, y of `output`.
+    Result<bool> pointTo(const HeadlessOutput& output, int x, int y);
+
+private:
+    static inline WaylandTestSession* s_current = nullptr;
+    CompositorOptions m_options;
+    std::unique_ptr<HeadlessCompositor> m_compositor;
+    std::unique_ptr<VirtualPointer> m_pointer;
+    std::string m_failure;
+};
+
+} // namespace ondessa::e2e
