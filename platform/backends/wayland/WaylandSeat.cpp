@@ -111,9 +111,8 @@ void WaylandSeat::applyCursor()
         wl_pointer_set_cursor(m_pointer, m_enterSerial, nullptr, 0, 0);
 }
 
-// Entering reports where the pointer is: the first position the saver measures moves from.
-// A pointer already over an output when the saver's surface maps gives only this, and being
-// where it was is no move.
+// Entering is no move: a pointer already over an output when the saver's surface maps gives
+// only this, and as on X11 the first motion is what tells the saver where the pointer is.
 void WaylandSeat::pointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, std::int32_t x, std::int32_t y)
 {
     auto& self = *static_cast<WaylandSeat*>(data);
@@ -122,8 +121,7 @@ void WaylandSeat::pointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl
     if (self.m_pointerWindow == kNoWindow)
         return;
     self.applyCursor();
-    self.m_position = self.pointerPosition(x, y);
-    self.m_sink.post(MouseMoveEvent { self.m_pointerWindow, self.m_position, self.m_buttons, self.shiftBits() });
+    self.m_position = self.pointerPosition(x, y); // where a click without a motion lands
 }
 
 void WaylandSeat::pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*)
