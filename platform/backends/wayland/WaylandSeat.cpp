@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace ondessa::platform::wayland {
@@ -151,9 +153,18 @@ void WaylandSeat::pointerButton(void* data, wl_pointer*, std::uint32_t, std::uin
     self.m_sink.post(MouseButtonEvent { self.m_pointerWindow, self.m_position, bit, pressed, self.shiftBits() });
 }
 
-void WaylandSeat::keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t descriptor, std::uint32_t)
+void WaylandSeat::keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t descriptor, std::uint32_t size)
 {
-    close(descriptor); // keys are read by their place, without a keymap
+    auto& self = *static_cast<WaylandSeat*>(data);
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+        void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+        if (text != MAP_FAILED) {
+            const auto* characters = static_cast<const char*>(text);
+            self.m_keyMap.load(std::string_view(characters, strnlen(characters, size)));
+            munmap(text, size);
+        }
+    }
+    close(descriptor);
 }
 
 void WaylandSeat::keyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* keys)
@@ -184,14 +195,14 @@ void WaylandSeat::key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, st
     else
         self.m_keysDown.erase(code);
     // Keys without a code are still reported (as 0): any key must be able to end the saver.
-    self.m_sink.post(KeyEvent { self.m_keyboardWindow, keyCodeFromEvdev(code), pressed, self.shiftBits() });
+    self.m_sink.post(KeyEvent { self.m_keyboardWindow, self.m_keyMap.keyCode(code), pressed, self.shiftBits() });
 }
 
 int WaylandSeat::shiftBits() const
 {
     int bits = 0;
     for (const std::uint32_t code : m_keysDown)
-        bits |= shiftBitOfEvdev(code);
+        bits |= m_keyMap.shiftBit(code);
     return bits;
 }
 
