@@ -6,6 +6,7 @@
 #include <wayland-client.h>
 #include <wlr-layer-shell-unstable-v1-client-protocol.h>
 #include <wlr-screencopy-unstable-v1-client-protocol.h>
+#include <xdg-output-unstable-v1-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
 
 #include <algorithm>
@@ -105,6 +106,11 @@ void WaylandConnection::announced(void* data, wl_registry* registry, std::uint32
     } else if (kind == zwlr_screencopy_manager_v1_interface.name && !globals.screencopy) {
         globals.screencopy
             = bindGlobal<zwlr_screencopy_manager_v1>(registry, name, &zwlr_screencopy_manager_v1_interface, version, 3);
+    } else if (kind == zxdg_output_manager_v1_interface.name && !self.m_layoutBound) {
+        // Version 1 is enough: its own "done" is never waited for, wl_output's is.
+        self.m_layoutBound = true;
+        self.m_outputs->useLayout(
+            bindGlobal<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 1));
     } else if (kind == wl_output_interface.name) {
         self.m_outputs->add(registry, name, version);
     } else if (kind == wl_seat_interface.name) {

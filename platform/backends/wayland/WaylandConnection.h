@@ -71,6 +71,7 @@ private:
     Globals m_globals;
     WaylandOutputs* m_outputs = nullptr;
     WaylandSeat* m_seat = nullptr;
+    bool m_layoutBound = false; // xdg-output, whose manager the outputs own
     bool m_lost = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/backends/wayland/WaylandOutputs.h"
 
 #include <wayland-client.h>
+#include <xdg-output-unstable-v1-client-protocol.h>
 
 #include <algorithm>
 
@@ -9,7 +10,53 @@ namespace ondessa::platform::wayland {
 WaylandOutputs::~WaylandOutputs()
 {
     for (const auto& output : m_outputs)
-        wl_output_destroy(output->proxy);
+        destroy(*output);
+    if (m_layout)
+        zxdg_output_manager_v1_destroy(m_layout);
+}
+
+void WaylandOutputs::destroy(Output& output)
+{
+    if (output.layout)
+        zxdg_output_v1_destroy(output.layout);
+    wl_output_destroy(output.proxy);
+}
+
+void WaylandOutputs::useLayout(zxdg_output_manager_v1* manager)
+{
+    m_layout = manager;
+    for (const auto& output : m_outputs)
+        followLayout(*output);
+}
+
+void WaylandOutputs::followLayout(Output& output)
+{
+    static const zxdg_output_v1_listener listener = { .logical_position = &WaylandOutputs::layoutPosition,
+        .logical_size = &WaylandOutputs::layoutSize,
+        .done = &WaylandOutputs::layoutDone,
+        .name = &WaylandOutputs::layoutName,
+        .description = &WaylandOutputs::layoutDescription };
+    if (!m_layout || output.layout)
+        return;
+    output.layout = zxdg_output_manager_v1_get_xdg_output(m_layout, output.proxy);
+    zxdg_output_v1_add_listener(output.layout, &listener, this);
+}
+
+void WaylandOutputs::layoutPosition(void* data, zxdg_output_v1* layout, std::int32_t x, std::int32_t y)
+{
+    for (const auto& output : static_cast<WaylandOutputs*>(data)->m_outputs)
+        if (output->layout == layout) {
+            output->position = { x, y };
+            output->positionFromLayout = true;
+        }
+}
+
+// The place may come after the output's own description: the monitors changed again.
+void WaylandOutputs::layoutDone(void* data, zxdg_output_v1*)
+{
+    auto& self = *static_cast<WaylandOutputs*>(data);
+    if (self.m_changed)
+        self.m_changed();
 }
 
 void WaylandOutputs::add(wl_registry* registry, std::uint32_t name, std::uint32_t version)
@@ -26,6 +73,7 @@ void WaylandOutputs::add(wl_registry* registry, std::uint32_t name, std::uint32_
     output->proxy = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u)));
     output->described = version < 2;
     wl_output_add_listener(output->proxy, &listener, this);
+    followLayout(*output);
     m_outputs.push_back(std::move(output));
 }
 
@@ -34,7 +82,7 @@ void WaylandOutputs::remove(std::uint32_t name)
     const auto found = std::find_if(m_outputs.begin(), m_outputs.end(), [&](const auto& o) { return o->name == name; });
     if (found == m_outputs.end())
         return;
-    wl_output_destroy((*found)->proxy);
+    destroy(**found);
     m_outputs.erase(found);
     if (m_changed)
         m_changed();
@@ -44,7 +92,8 @@ void WaylandOutputs::geometry(void* data, wl_output* proxy, std::int32_t x, std:
     std::int32_t, const char*, const char*, std::int32_t transform)
 {
     if (auto* output = const_cast<Output*>(static_cast<WaylandOutputs*>(data)->find(proxy))) {
-        output->position = { x, y };
+        if (!output->positionFromLayout)
+            output->position = { x, y };
         output->transform = transform;
     }
 }
