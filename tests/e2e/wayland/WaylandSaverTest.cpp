@@ -159,7 +159,12 @@ TEST_F(WaylandSaverTest, TintsEveryOutputAndThePictureMovesOnTheFirst)
     ASSERT_FALSE(start.isEmpty()) << "no picture on the first output";
     EXPECT_LE(start.left, 6);
     EXPECT_LE(start.top, 6);
-    EXPECT_TRUE(areaIs(first, { pointerX - kCursorSize, pointerY - kCursorSize, 2 * kCursorSize, 2 * kCursorSize }, tint))
+    // Sway hides the cursor once it has told the saver's surface the pointer is over it.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return areaIs(screenshot(kFirst), { pointerX - kCursorSize, pointerY - kCursorSize, 2 * kCursorSize, 2 * kCursorSize }, tint);
+        },
+        3s))
         << "the cursor shows over the saver";
     EXPECT_TRUE(showsOnly(kSecond, tinted(kSecond.background))) << "the second output shows more than its tinted desktop";
 
