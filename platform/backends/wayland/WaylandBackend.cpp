@@ -7,6 +7,7 @@
 
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -87,6 +88,7 @@ bool WaylandBackend::captureScreen(graphics::Surface& target, graphics::Rect are
 {
     if (!m_connection->globals().screencopy)
         return false;
+    clearPointerFromOutputs();
     bool capturedAll = true;
     bool capturedAny = false;
     for (const Monitor& monitor : m_outputs.monitors()) {
@@ -101,6 +103,39 @@ bool WaylandBackend::captureScreen(graphics::Surface& target, graphics::Rect are
         capturedAny = capturedAny || captured;
     }
     return capturedAny && capturedAll;
+}
+
+void WaylandBackend::clearPointerFromOutputs()
+{
+    if (m_cursorVisible)
+        return;
+    std::vector<WaylandWindow*> veiled;
+    for (const auto& [handle, window] : m_windows) {
+        if (window->shown() || !dynamic_cast<WaylandLayerSurface*>(window.get()))
+            continue;
+        showWindow(handle);
+        window->veil();
+        veiled.push_back(window.get());
+    }
+    if (veiled.empty())
+        return;
+    // The first frame maps them and the pointer enters one; the next is drawn without its image.
+    waitForFrames();
+    for (WaylandWindow* window : veiled)
+        window->requestFrame();
+    waitForFrames();
+}
+
+void WaylandBackend::waitForFrames()
+{
+    m_connection->dispatchUntil(
+        [this] {
+            for (const auto& [handle, window] : m_windows)
+                if (window->shown() && window->framePending())
+                    return false;
+            return true;
+        },
+        kFrameLimit);
 }
 
 std::string WaylandBackend::missingFor(WindowKind kind) const
@@ -280,14 +315,10 @@ void WaylandBackend::waitForEvents(TimePoint deadline)
 
 void WaylandBackend::waitForNextFrame()
 {
-    const auto waiting = [this] {
-        for (const auto& [handle, window] : m_windows)
-            if (window->shown() && window->framePending())
-                return true;
-        return false;
-    };
-    if (waiting()) {
-        m_connection->dispatchUntil([&] { return !waiting(); }, kFrameLimit);
+    const bool waiting = std::any_of(m_windows.begin(), m_windows.end(),
+        [](const auto& entry) { return entry.second->shown() && entry.second->framePending(); });
+    if (waiting) {
+        waitForFrames();
     } else {
         // Nothing on the screen asked for a frame: keep to a steady 60 Hz.
         const TimePoint next = m_lastFrame + std::chrono::microseconds(16667);

@@ -65,6 +65,10 @@ private:
     WaylandWindow* find(WindowHandle window) const;
     // What the compositor lacks for a window of `kind`, as protocol names; empty when nothing.
     std::string missingFor(WindowKind kind) const;
+    // Where outputs draw the pointer into their pixels (software cursors), a capture would
+    // keep it: the saver's surfaces map transparent first, so it leaves them before the read.
+    void clearPointerFromOutputs();
+    void waitForFrames();
     // A queued event as it still applies: a cover closed because its output went is no news.
     bool stillApplies(const Event& event) const;
 

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace ondessa::platform::wayland {
@@ -111,9 +113,8 @@ void WaylandSeat::applyCursor()
         wl_pointer_set_cursor(m_pointer, m_enterSerial, nullptr, 0, 0);
 }
 
-// Entering reports where the pointer is: the first position the saver measures moves from.
-// A pointer already over an output when the saver's surface maps gives only this, and being
-// where it was is no move.
+// Entering is no move: a pointer already over an output when the saver's surface maps gives
+// only this, and as on X11 the first motion is what tells the saver where the pointer is.
 void WaylandSeat::pointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, std::int32_t x, std::int32_t y)
 {
     auto& self = *static_cast<WaylandSeat*>(data);
@@ -122,8 +123,7 @@ void WaylandSeat::pointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl
     if (self.m_pointerWindow == kNoWindow)
         return;
     self.applyCursor();
-    self.m_position = self.pointerPosition(x, y);
-    self.m_sink.post(MouseMoveEvent { self.m_pointerWindow, self.m_position, self.m_buttons, self.shiftBits() });
+    self.m_position = self.pointerPosition(x, y); // where a click without a motion lands
 }
 
 void WaylandSeat::pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*)
@@ -153,9 +153,18 @@ void WaylandSeat::pointerButton(void* data, wl_pointer*, std::uint32_t, std::uin
     self.m_sink.post(MouseButtonEvent { self.m_pointerWindow, self.m_position, bit, pressed, self.shiftBits() });
 }
 
-void WaylandSeat::keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t descriptor, std::uint32_t)
+void WaylandSeat::keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t descriptor, std::uint32_t size)
 {
-    close(descriptor); // keys are read by their place, without a keymap
+    auto& self = *static_cast<WaylandSeat*>(data);
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+        void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+        if (text != MAP_FAILED) {
+            const auto* characters = static_cast<const char*>(text);
+            self.m_keyMap.load(std::string_view(characters, strnlen(characters, size)));
+            munmap(text, size);
+        }
+    }
+    close(descriptor);
 }
 
 void WaylandSeat::keyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* keys)
@@ -186,14 +195,14 @@ void WaylandSeat::key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, st
     else
         self.m_keysDown.erase(code);
     // Keys without a code are still reported (as 0): any key must be able to end the saver.
-    self.m_sink.post(KeyEvent { self.m_keyboardWindow, keyCodeFromEvdev(code), pressed, self.shiftBits() });
+    self.m_sink.post(KeyEvent { self.m_keyboardWindow, self.m_keyMap.keyCode(code), pressed, self.shiftBits() });
 }
 
 int WaylandSeat::shiftBits() const
 {
     int bits = 0;
     for (const std::uint32_t code : m_keysDown)
-        bits |= shiftBitOfEvdev(code);
+        bits |= m_keyMap.shiftBit(code);
     return bits;
 }
 

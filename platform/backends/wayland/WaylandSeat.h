@@ -2,10 +2,11 @@
 // The seat: wl_pointer and wl_keyboard turned into the runtime's events, positions in the
 // window's pixels and keys in the runtime's codes. The listener is attached as the seat is
 // bound, or its first capabilities (which say there is a pointer and a keyboard) would be lost.
-// Over windows that hide the pointer its image is taken away (a null cursor surface) each time
+// Keys are read as WaylandKeyMap says. Over windows that hide the pointer its image is taken away (a null cursor surface) each time
 // the pointer enters them.
 
 #include "platform/backend/Events.h"
+#include "platform/backends/wayland/WaylandKeyMap.h"
 
 #include <cstdint>
 #include <set>
@@ -77,6 +78,7 @@ private:
     int m_buttons = 0;
     WindowHandle m_keyboardWindow = kNoWindow;
     std::set<std::uint32_t> m_keysDown; // evdev codes, for the modifiers held
+    WaylandKeyMap m_keyMap;
 };
 
 } // namespace ondessa::platform::wayland

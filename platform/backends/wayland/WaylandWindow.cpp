@@ -60,6 +60,41 @@ void WaylandWindow::hide()
 void WaylandWindow::releaseBuffers()
 {
     m_buffers.clear();
+    m_veil.reset();
+}
+
+void WaylandWindow::askForFrame()
+{
+    if (m_frameCallback)
+        return;
+    static const wl_callback_listener listener = { .done = &WaylandWindow::frameDone };
+    m_frameCallback = wl_surface_frame(m_surface);
+    wl_callback_add_listener(m_frameCallback, &listener, this);
+}
+
+void WaylandWindow::veil()
+{
+    if (!m_surface || !m_configured)
+        return;
+    // A fresh memfd reads as zeros: transparent black, written by nobody.
+    m_veil = WaylandShmBuffer::create(m_connection.globals().shm, { m_bounds.width, m_bounds.height }, WL_SHM_FORMAT_ARGB8888);
+    if (!m_veil)
+        return;
+    wl_surface_set_buffer_scale(m_surface, m_scale);
+    wl_surface_attach(m_surface, m_veil->buffer(), 0, 0);
+    wl_surface_damage_buffer(m_surface, 0, 0, m_bounds.width, m_bounds.height);
+    askForFrame();
+    wl_surface_commit(m_surface);
+    wl_display_flush(m_connection.display());
+}
+
+void WaylandWindow::requestFrame()
+{
+    if (!m_surface)
+        return;
+    askForFrame();
+    wl_surface_commit(m_surface);
+    wl_display_flush(m_connection.display());
 }
 
 void WaylandWindow::frameDone(void* data, wl_callback* callback, std::uint32_t)
@@ -112,11 +147,7 @@ void WaylandWindow::present(const graphics::Surface& pixels, std::span<const gra
     wl_surface_attach(m_surface, target->shm->buffer(), 0, 0);
     for (const graphics::Rect& rect : dirty)
         wl_surface_damage_buffer(m_surface, rect.x, rect.y, rect.width, rect.height);
-    if (!m_frameCallback) {
-        static const wl_callback_listener listener = { .done = &WaylandWindow::frameDone };
-        m_frameCallback = wl_surface_frame(m_surface);
-        wl_callback_add_listener(m_frameCallback, &listener, this);
-    }
+    askForFrame();
     wl_surface_commit(m_surface);
     target->shm->markBusy();
     wl_display_flush(m_connection.display());

@@ -49,6 +49,11 @@ public:
     void hide();
     // Puts `dirty` of `pixels` on the surface; nothing while hidden.
     void present(const graphics::Surface& pixels, std::span<const graphics::Rect> dirty);
+    // Shown, with nothing in it yet: a fully transparent buffer of the window's size, so the
+    // pointer enters it and its image can be taken away before the desktop is read.
+    void veil();
+    // Asks for a frame callback with an otherwise empty commit.
+    void requestFrame();
 
 protected:
     // The subclass gives `surface` its role and commits it once; `configured()` is called when the
@@ -64,6 +69,7 @@ protected:
 private:
     static void frameDone(void* data, wl_callback* callback, std::uint32_t time);
     void releaseBuffers();
+    void askForFrame();
 
     struct Buffer {
         std::unique_ptr<WaylandShmBuffer> shm;
@@ -79,6 +85,7 @@ private:
     bool m_configured = false;
     int m_scale = 1;
     std::vector<Buffer> m_buffers;
+    std::unique_ptr<WaylandShmBuffer> m_veil;
 };
 
 } // namespace ondessa::platform::wayland
