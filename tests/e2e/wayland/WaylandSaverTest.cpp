@@ -85,17 +85,7 @@ protected:
         }
     }
 
-    ScreenImage screenshot(const HeadlessOutput& output)
-    {
-        auto shot = sway().screenshot(output.name);
-        if (!shot) {
-            ADD_FAILURE() << shot.error().message;
-            return {};
-        }
-        EXPECT_EQ(shot.value().width, output.width);
-        EXPECT_EQ(shot.value().height, output.height);
-        return std::move(shot).value();
-    }
+    ScreenImage screenshot(const HeadlessOutput& output) { return session().screenshot(output); }
 
     // The corners the picture and its trail cannot reach in the first seconds (it starts at the
     // top left and heads right and down) show the tinted background.

@@ -63,4 +63,16 @@ Result<bool> WaylandTestSession::pointTo(const HeadlessOutput& output, int x, in
     return m_pointer->moveTo(output.x + x, output.y + y, layoutWidth, layoutHeight);
 }
 
+ScreenImage WaylandTestSession::screenshot(const HeadlessOutput& output)
+{
+    auto shot = m_compositor->screenshot(output.name);
+    if (!shot) {
+        ADD_FAILURE() << shot.error().message;
+        return {};
+    }
+    EXPECT_EQ(shot.value().width, output.width);
+    EXPECT_EQ(shot.value().height, output.height);
+    return std::move(shot).value();
+}
+
 } // namespace ondessa::e2e

@@ -34,6 +34,9 @@ public:
     const std::vector<HeadlessOutput>& outputs() const { return m_options.outputs; }
     // Puts the pointer at x, y of `output`.
     Result<bool> pointTo(const HeadlessOutput& output, int x, int y);
+    // What `output` shows; a test failure, and an empty image, where it cannot be read or is
+    // not the output's size.
+    ScreenImage screenshot(const HeadlessOutput& output);
 
 private:
     static inline WaylandTestSession* s_current = nullptr;
