@@ -110,7 +110,8 @@ Result<std::vector<std::string>> HeadlessCompositor::prepareCommandLine()
     }
     const std::string configPath = m_runtimeDirectory + "/config";
     std::ofstream config(configPath);
-    config << "xwayland disable\n"
+    // No title bars or borders: a test finds a window by its own pixels.
+    config << "xwayland disable\ndefault_border none\ndefault_floating_border none\n"
            << "output * bg " << colourText(m_options.outputs.front().background) << " solid_color\n";
     for (const HeadlessOutput& output : m_options.outputs)
         config << "output " << output.name << " mode " << output.width << "x" << output.height << " position "

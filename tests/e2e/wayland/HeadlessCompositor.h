@@ -53,6 +53,7 @@ public:
     ~HeadlessCompositor();
 
     const TestAccount& account() const { return m_account; }
+    pid_t processId() const { return m_compositor->processId(); }
     const std::string& runtimeDirectory() const { return m_runtimeDirectory; }
     // The socket's full path, for a client in this process.
     std::string socketPath() const { return m_runtimeDirectory + "/" + m_socketName; }

@@ -31,14 +31,7 @@ protected:
     // The box of what is not background on `output`: the cursor, if it is there.
     static PixelBox foreground(const HeadlessOutput& output)
     {
-        auto shot = sway().screenshot(output.name);
-        if (!shot) {
-            ADD_FAILURE() << shot.error().message;
-            return {};
-        }
-        EXPECT_EQ(shot.value().width, output.width);
-        EXPECT_EQ(shot.value().height, output.height);
-        return boxOfPixelsOtherThan(shot.value(), output.background);
+        return boxOfPixelsOtherThan(session().screenshot(output), output.background);
     }
 
     static void expectCursorAt(const HeadlessOutput& output, int x, int y)

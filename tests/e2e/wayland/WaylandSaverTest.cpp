@@ -85,17 +85,7 @@ protected:
         }
     }
 
-    ScreenImage screenshot(const HeadlessOutput& output)
-    {
-        auto shot = sway().screenshot(output.name);
-        if (!shot) {
-            ADD_FAILURE() << shot.error().message;
-            return {};
-        }
-        EXPECT_EQ(shot.value().width, output.width);
-        EXPECT_EQ(shot.value().height, output.height);
-        return std::move(shot).value();
-    }
+    ScreenImage screenshot(const HeadlessOutput& output) { return session().screenshot(output); }
 
     // The corners the picture and its trail cannot reach in the first seconds (it starts at the
     // top left and heads right and down) show the tinted background.
@@ -159,7 +149,12 @@ TEST_F(WaylandSaverTest, TintsEveryOutputAndThePictureMovesOnTheFirst)
     ASSERT_FALSE(start.isEmpty()) << "no picture on the first output";
     EXPECT_LE(start.left, 6);
     EXPECT_LE(start.top, 6);
-    EXPECT_TRUE(areaIs(first, { pointerX - kCursorSize, pointerY - kCursorSize, 2 * kCursorSize, 2 * kCursorSize }, tint))
+    // Sway hides the cursor once it has told the saver's surface the pointer is over it.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return areaIs(screenshot(kFirst), { pointerX - kCursorSize, pointerY - kCursorSize, 2 * kCursorSize, 2 * kCursorSize }, tint);
+        },
+        3s))
         << "the cursor shows over the saver";
     EXPECT_TRUE(showsOnly(kSecond, tinted(kSecond.background))) << "the second output shows more than its tinted desktop";
 

@@ -30,6 +30,12 @@ void WaylandTestSession::SetUp()
         return;
     }
     m_pointer = std::move(pointer).value();
+    auto keyboard = ProgramProcess::start(m_compositor->clientLaunch(findOnPath("wtype"), { "-s", "3600000" }));
+    if (!keyboard) {
+        m_failure = "wtype: " + keyboard.error().message;
+        return;
+    }
+    m_keyboard.emplace(std::move(keyboard).value());
     for (std::size_t count = 1; count < m_options.outputs.size(); ++count) {
         auto created = m_compositor->createOutput();
         if (!created) {
@@ -41,6 +47,7 @@ void WaylandTestSession::SetUp()
 
 void WaylandTestSession::TearDown()
 {
+    m_keyboard.reset();
     m_pointer.reset();
     m_compositor.reset();
 }
@@ -54,6 +61,18 @@ Result<bool> WaylandTestSession::pointTo(const HeadlessOutput& output, int x, in
         layoutHeight = std::max(layoutHeight, each.y + each.height);
     }
     return m_pointer->moveTo(output.x + x, output.y + y, layoutWidth, layoutHeight);
+}
+
+ScreenImage WaylandTestSession::screenshot(const HeadlessOutput& output)
+{
+    auto shot = m_compositor->screenshot(output.name);
+    if (!shot) {
+        ADD_FAILURE() << shot.error().message;
+        return {};
+    }
+    EXPECT_EQ(shot.value().width, output.width);
+    EXPECT_EQ(shot.value().height, output.height);
+    return std::move(shot).value();
 }
 
 } // namespace ondessa::e2e
