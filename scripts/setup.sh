@@ -13,6 +13,8 @@ packages=(
   xvfb xserver-xephyr xauth x11-apps imagemagick iproute2 openbox
   faketime
   xscreensaver lintian libxml2-utils man-db file
+  libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev
+  sway grim wtype cage xwayland
   binutils-mingw-w64-x86-64
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix nasm dpkg-dev
   wine wine64

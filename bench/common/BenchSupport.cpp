@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 namespace ondessa::bench {
 
@@ -39,6 +41,32 @@ std::string loadAverage()
     std::string first;
     file >> first;
     return first.empty() ? "?" : first;
+}
+
+std::vector<std::string> statFields(int processId)
+{
+    std::ifstream file("/proc/" + std::to_string(processId) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The command name may hold spaces; the fields we want follow its closing parenthesis.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return {};
+    std::vector<std::string> fields { "", "", "" }; // 1 and 2 are the id and the name
+    std::istringstream rest(text.substr(close + 2));
+    for (std::string field; rest >> field;)
+        fields.push_back(field);
+    return fields;
+}
+
+double statNumber(const std::vector<std::string>& fields, std::size_t index)
+{
+    return index < fields.size() ? std::stod(fields[index]) : 0.0;
+}
+
+double cpuSeconds(int processId)
+{
+    const std::vector<std::string> fields = statFields(processId);
+    return (statNumber(fields, 14) + statNumber(fields, 15)) / double(sysconf(_SC_CLK_TCK));
 }
 
 std::uint32_t rootPixel(_XDisplay* display, int x, int y)

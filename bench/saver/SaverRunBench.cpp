@@ -71,34 +71,6 @@ constexpr std::uint32_t kTint = 0xAAD2FA;
 constexpr int kPictureWidth = 213;
 constexpr int kStepPixels = 3;
 
-// Fields of /proc/PID/stat, counted from 1 as proc(5) does; empty when the process is gone.
-std::vector<std::string> statFields(pid_t processId)
-{
-    std::ifstream file("/proc/" + std::to_string(processId) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    // The command name may hold spaces; the fields we want follow its closing parenthesis.
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return {};
-    std::vector<std::string> fields { "", "", "" }; // 1 and 2 are the id and the name
-    std::istringstream rest(text.substr(close + 2));
-    for (std::string field; rest >> field;)
-        fields.push_back(field);
-    return fields;
-}
-
-double statNumber(const std::vector<std::string>& fields, std::size_t index)
-{
-    return index < fields.size() ? std::stod(fields[index]) : 0.0;
-}
-
-// utime + stime of a process, in seconds.
-double cpuSeconds(pid_t processId)
-{
-    const std::vector<std::string> fields = statFields(processId);
-    return (statNumber(fields, 14) + statNumber(fields, 15)) / double(sysconf(_SC_CLK_TCK));
-}
-
 long statusKilobytes(pid_t processId, const char* key)
 {
     std::ifstream file("/proc/" + std::to_string(processId) + "/status");

@@ -52,6 +52,14 @@ Result<std::unique_ptr<X11Backend>> X11Backend::open(const char* displayName, co
     return backend;
 }
 
+Result<std::unique_ptr<X11WindowSystem>> X11WindowSystem::open(const char* displayName, const ProgramIdentity& identity)
+{
+    auto opened = X11Backend::open(displayName, identity);
+    if (!opened)
+        return opened.error();
+    return std::unique_ptr<X11WindowSystem>(std::move(opened).value());
+}
+
 namespace {
 
 // One saver per display; drawn into given windows, one per window (a daemon runs one per monitor).

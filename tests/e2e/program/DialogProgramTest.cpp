@@ -4,17 +4,12 @@
 //
 // The test server has no window manager unless a test starts openbox on it.
 
-// GoogleTest and the program's own headers before Xlib: Xlib's macros (None, Bool, True, ...)
-// would break their declarations.
+// GoogleTest before Xlib: Xlib's macros (None, Bool, True, ...) would break its declarations.
 #include <gtest/gtest.h>
-
-#include "platform/backends/headless/HeadlessBackend.h"
-#include "platform/forms/Runtime.h"
-#include "tests/support/TestIdentity.h"
-#include "startup/modScreenSaver.h"
 
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
+#include "tests/e2e/program/HeadlessDialog.h"
 #include "tests/e2e/program/ProgramProcess.h"
 #include "tests/e2e/program/RecordingOpener.h"
 #include "tests/e2e/program/ScreenReads.h"
@@ -333,26 +328,11 @@ TEST_F(DialogProgramTest, TheWindowManagersCloseRequestEndsTheProgramWithStatusZ
     expectEndsWithStatusZero();
 }
 
-// The same program on the headless display, in this process: the pixels its dialog shows.
-std::vector<std::uint32_t> headlessDialogPixels()
-{
-    ondessa::platform::HeadlessBackend backend({ .screen = { 1024, 768 } });
-    ondessa::forms::Runtime runtime(backend, backend, ondessa::testing_support::testIdentity(), "/C");
-    ondessa::modScreenSaver::Main();
-    runtime.doEvents();
-    const ondessa::graphics::Surface& shown = backend.window(backend.lastWindow())->presented;
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            pixels.push_back(shown.pixel(x, y) & 0xFFFFFFu);
-    return pixels;
-}
-
 TEST_F(DialogProgramTest, ShowsExactlyThePixelsOfTheHeadlessDisplay)
 {
     openDialog();
     const std::vector<std::uint32_t> onX11 = dialogPixels();
-    const std::vector<std::uint32_t> headless = headlessDialogPixels();
+    const std::vector<std::uint32_t> headless = headlessDialogImage().pixels;
     ASSERT_EQ(onX11.size(), headless.size());
     std::size_t differing = 0;
     for (std::size_t i = 0; i < onX11.size(); ++i)

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -68,39 +69,66 @@ Result<ProgramProcess> ProgramProcess::start(const ProgramLaunch& launch)
         if (errorFile < 0)
             return Error { "cannot create '" + launch.errorPath + "'" };
     }
+    int outputFile = -1;
+    if (!launch.outputPath.empty()) {
+        outputFile = open(launch.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (outputFile < 0) {
+            if (errorFile >= 0)
+                close(errorFile);
+            return Error { "cannot create '" + launch.outputPath + "'" };
+        }
+    }
+    const auto closeFiles = [&] {
+        if (errorFile >= 0)
+            close(errorFile);
+        if (outputFile >= 0)
+            close(outputFile);
+    };
 
     const pid_t parent = getpid();
     const Clock::time_point startedAt = Clock::now();
     const pid_t child = fork();
     if (child < 0) {
-        if (errorFile >= 0)
-            close(errorFile);
+        closeFiles();
         return Error { "cannot fork" };
     }
     if (child == 0) {
+        if (launch.ownProcessGroup)
+            setpgid(0, 0);
+        if (launch.account) {
+            const gid_t group = launch.account->groupId;
+            if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(launch.account->userId) != 0)
+                _exit(126);
+        }
+        // After the change of user, which clears the parent-death signal.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(127);
         if (errorFile >= 0)
             dup2(errorFile, STDERR_FILENO);
+        if (outputFile >= 0)
+            dup2(outputFile, STDOUT_FILENO);
         if (launch.closeErrorOutput)
             close(STDERR_FILENO);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    if (errorFile >= 0)
-        close(errorFile);
-    return ProgramProcess(child, startedAt);
+    closeFiles();
+    if (launch.ownProcessGroup)
+        setpgid(child, child); // as the child does: whichever runs first, kill() finds the group
+    return ProgramProcess(child, startedAt, launch.ownProcessGroup);
 }
 
-ProgramProcess::ProgramProcess(pid_t processId, Clock::time_point startedAt)
+ProgramProcess::ProgramProcess(pid_t processId, Clock::time_point startedAt, bool ownProcessGroup)
     : m_processId(processId)
+    , m_ownProcessGroup(ownProcessGroup)
     , m_startedAt(startedAt)
 {
 }
 
 ProgramProcess::ProgramProcess(ProgramProcess&& other) noexcept
     : m_processId(std::exchange(other.m_processId, -1))
+    , m_ownProcessGroup(other.m_ownProcessGroup)
     , m_startedAt(other.m_startedAt)
     , m_status(other.m_status)
 {
@@ -140,6 +168,9 @@ bool ProgramProcess::running()
 
 void ProgramProcess::kill()
 {
+    // The group may outlive its leader.
+    if (m_ownProcessGroup && m_processId > 0)
+        ::kill(-m_processId, SIGKILL);
     if (!running())
         return;
     ::kill(m_processId, SIGKILL);

@@ -14,6 +14,11 @@
 
 namespace ondessa::e2e {
 
+struct ProgramAccount {
+    uid_t userId = 0;
+    gid_t groupId = 0;
+};
+
 struct ProgramLaunch {
     std::string executable;
     std::vector<std::string> arguments;
@@ -21,7 +26,13 @@ struct ProgramLaunch {
     std::string errorPath; // where its stderr goes; empty keeps ours
     std::vector<std::string> environment; // NAME=value entries that add to or replace ours
     std::vector<std::string> unset; // names of variables the child does not get
+    std::string outputPath; // where its stdout goes; empty keeps ours
     bool closeErrorOutput = false; // starts it with stderr closed, as `2>&-` does
+    // Runs it as this account (a test process running as root); nothing keeps ours.
+    std::optional<ProgramAccount> account;
+    // Makes it the leader of a process group of its own, which `kill` ends whole: a server
+    // whose helpers must go with it.
+    bool ownProcessGroup = false;
 };
 
 class ProgramProcess {
@@ -43,13 +54,14 @@ public:
     // after `timeout`.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
     bool running();
-    // SIGKILL and reap; nothing when it has already ended.
+    // SIGKILL (to its whole process group, when it leads one) and reap.
     void kill();
 
 private:
-    ProgramProcess(pid_t processId, Clock::time_point startedAt);
+    ProgramProcess(pid_t processId, Clock::time_point startedAt, bool ownProcessGroup);
 
     pid_t m_processId = -1;
+    bool m_ownProcessGroup = false;
     Clock::time_point m_startedAt;
     std::optional<int> m_status;
 };

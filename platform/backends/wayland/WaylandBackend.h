@@ -1,0 +1,92 @@
+#pragma once
+// The backend for Wayland compositors of the wlroots family (sway and kin). The saver's window
+// and the covers are layer-shell OVERLAY surfaces, one on each output, showing the outputs as
+// screencopy read them before anything of ours mapped; dialogs are xdg-shell toplevels. Input
+// comes from the seat, frames are paced by the compositor's frame callbacks, twips per pixel
+// follow the first output's scale. One saver runs per session (a lock in $XDG_RUNTIME_DIR).
+//
+// Implementation files, one per concern: WaylandBackend.cpp (windows, events, time),
+// WaylandConnection (display, registry, globals, waits), WaylandOutputs, WaylandSeat (pointer,
+// keyboard, cursor), WaylandKeyMap, WaylandWindow with WaylandLayerSurface and WaylandToplevel,
+// WaylandShmBuffer, WaylandBackingStore, WaylandScreencopy, WaylandInstanceGuard.
+
+#include "platform/backends/wayland/WaylandConnection.h"
+#include "platform/backends/wayland/WaylandInstanceGuard.h"
+#include "platform/backends/wayland/WaylandOutputs.h"
+#include "platform/backends/wayland/WaylandScreencopy.h"
+#include "platform/backends/wayland/WaylandSeat.h"
+#include "platform/backends/wayland/WaylandWindow.h"
+#include "platform/backends/wayland/WaylandWindowSystem.h"
+
+#include <deque>
+#include <map>
+
+namespace ondessa::platform::wayland {
+
+class WaylandBackend final : public WaylandWindowSystem, private WaylandSeat::Sink {
+public:
+    static Result<std::unique_ptr<WaylandBackend>> open(const char* socketName, const ProgramIdentity& identity);
+    ~WaylandBackend() override;
+
+    ScreenMetrics screenMetrics() const override;
+    std::vector<Monitor> monitors() const override;
+    bool captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at) override;
+
+    WindowHandle createWindow(const WindowDescription& description) override;
+    void destroyWindow(WindowHandle window) override;
+    void setWindowBounds(WindowHandle window, graphics::Rect bounds) override;
+    void showWindow(WindowHandle window) override;
+    void hideWindow(WindowHandle window) override;
+    std::unique_ptr<WindowBackingStore> createBackingStore(WindowHandle window, graphics::Size size, graphics::Pixel fill) override;
+    std::function<graphics::Surface()> keepCopy(const graphics::Surface& pixels) override;
+    std::optional<int> showMessageBox(WindowHandle owner, std::string_view prompt, std::string_view title) override;
+
+    std::optional<Event> pollEvent() override;
+    void waitForEvents(TimePoint deadline) override;
+    void waitForNextFrame() override;
+    TimePoint now() const override;
+
+    void setCursorVisible(bool visible) override;
+    bool fullScreenWindowGiven() const override { return false; } // layer surfaces are always our own
+
+    InstanceGuard& instanceGuard() override { return m_instanceGuard; }
+
+    // A backing store's flush.
+    void present(WindowHandle window, const graphics::Surface& pixels, std::span<const graphics::Rect> dirty);
+
+private:
+    WaylandBackend(std::unique_ptr<WaylandConnection> connection, const ProgramIdentity& identity);
+
+    // WaylandSeat::Sink
+    WindowHandle windowOf(wl_surface* surface) const override;
+    int scaleOf(WindowHandle window) const override;
+    bool hidesCursor(WindowHandle window) const override;
+    void post(Event event) override;
+
+    WaylandWindow* find(WindowHandle window) const;
+    // What the compositor lacks for a window of `kind`, as protocol names; empty when nothing.
+    std::string missingFor(WindowKind kind) const;
+    // Where outputs draw the pointer into their pixels (software cursors), a capture would
+    // keep it: the saver's surfaces map transparent first, so it leaves them before the read.
+    void clearPointerFromOutputs();
+    void waitForFrames();
+    // A queued event as it still applies: a cover closed because its output went is no news.
+    bool stillApplies(const Event& event) const;
+
+    std::unique_ptr<WaylandConnection> m_connection;
+    WaylandOutputs m_outputs;
+    WaylandSeat m_seat;
+    WaylandScreencopy m_screencopy;
+    WaylandInstanceGuard m_instanceGuard;
+    ProgramIdentity m_identity;
+
+    std::map<WindowHandle, std::unique_ptr<WaylandWindow>> m_windows;
+    WindowHandle m_nextHandle = 1;
+    std::deque<Event> m_events;
+    bool m_lossReported = false;
+    bool m_cursorVisible = true;
+    TimePoint m_lastRead {};
+    TimePoint m_lastFrame {};
+};
+
+} // namespace ondessa::platform::wayland

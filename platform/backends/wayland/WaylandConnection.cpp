@@ -1,0 +1,177 @@
+#include "platform/backends/wayland/WaylandConnection.h"
+
+#include "platform/backends/wayland/WaylandOutputs.h"
+#include "platform/backends/wayland/WaylandSeat.h"
+
+#include <wayland-client.h>
+#include <wlr-layer-shell-unstable-v1-client-protocol.h>
+#include <wlr-screencopy-unstable-v1-client-protocol.h>
+#include <xdg-output-unstable-v1-client-protocol.h>
+#include <xdg-shell-client-protocol.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <poll.h>
+
+namespace ondessa::platform::wayland {
+
+namespace {
+
+template<typename Proxy>
+Proxy* bindGlobal(wl_registry* registry, std::uint32_t name, const wl_interface* interface, std::uint32_t offered, std::uint32_t wanted)
+{
+    return static_cast<Proxy*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
+void pinged(void*, xdg_wm_base* windowManager, std::uint32_t serial)
+{
+    xdg_wm_base_pong(windowManager, serial);
+}
+
+const xdg_wm_base_listener kWindowManagerListener = { .ping = pinged };
+
+} // namespace
+
+Result<std::unique_ptr<WaylandConnection>> WaylandConnection::connect(const char* socketName)
+{
+    const char* name = socketName ? socketName : std::getenv("WAYLAND_DISPLAY");
+    const std::string label = name && *name ? name : "wayland-0";
+    // A socket named relative to the runtime folder cannot be found without one (and libwayland
+    // would print its own complaint).
+    const char* runtimeFolder = std::getenv("XDG_RUNTIME_DIR");
+    if (label.front() != '/' && (!runtimeFolder || !*runtimeFolder))
+        return Error { "cannot connect to the Wayland display '" + label + "': XDG_RUNTIME_DIR is not set" };
+    wl_display* display = wl_display_connect(socketName);
+    if (!display)
+        return Error { "cannot connect to the Wayland display '" + label + "'" };
+    return std::unique_ptr<WaylandConnection>(new WaylandConnection(display, label));
+}
+
+WaylandConnection::WaylandConnection(wl_display* display, std::string socketName)
+    : m_display(display)
+    , m_socketName(std::move(socketName))
+{
+}
+
+WaylandConnection::~WaylandConnection()
+{
+    if (m_globals.screencopy)
+        zwlr_screencopy_manager_v1_destroy(m_globals.screencopy);
+    if (m_globals.layerShell)
+        zwlr_layer_shell_v1_destroy(m_globals.layerShell);
+    if (m_globals.windowManager)
+        xdg_wm_base_destroy(m_globals.windowManager);
+    if (m_globals.shm)
+        wl_shm_destroy(m_globals.shm);
+    if (m_globals.compositor)
+        wl_compositor_destroy(m_globals.compositor);
+    if (m_registry)
+        wl_registry_destroy(m_registry);
+    wl_display_disconnect(m_display);
+}
+
+bool WaylandConnection::start(WaylandOutputs& outputs, WaylandSeat& seat, std::string& error)
+{
+    m_outputs = &outputs;
+    m_seat = &seat;
+    m_registry = wl_display_get_registry(m_display);
+    static const wl_registry_listener listener = { .global = &WaylandConnection::announced,
+        .global_remove = &WaylandConnection::removed };
+    wl_registry_add_listener(m_registry, &listener, this);
+    // The first round trip brings the globals, the second what the outputs and the seat say
+    // of themselves.
+    if (!roundtrip() || !roundtrip()) {
+        error = "the Wayland display closed the connection";
+        return false;
+    }
+    if (!m_globals.compositor || !m_globals.shm) {
+        error = "the Wayland compositor offers no wl_compositor or wl_shm";
+        return false;
+    }
+    return true;
+}
+
+void WaylandConnection::announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
+{
+    auto& self = *static_cast<WaylandConnection*>(data);
+    Globals& globals = self.m_globals;
+    const std::string_view kind(interface);
+    if (kind == wl_compositor_interface.name && !globals.compositor) {
+        globals.compositor = bindGlobal<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
+    } else if (kind == wl_shm_interface.name && !globals.shm) {
+        globals.shm = bindGlobal<wl_shm>(registry, name, &wl_shm_interface, version, 1);
+    } else if (kind == xdg_wm_base_interface.name && !globals.windowManager) {
+        globals.windowManager = bindGlobal<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 1);
+        xdg_wm_base_add_listener(globals.windowManager, &kWindowManagerListener, nullptr);
+    } else if (kind == zwlr_layer_shell_v1_interface.name && !globals.layerShell) {
+        globals.layerShell = bindGlobal<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 4);
+    } else if (kind == zwlr_screencopy_manager_v1_interface.name && !globals.screencopy) {
+        globals.screencopy
+            = bindGlobal<zwlr_screencopy_manager_v1>(registry, name, &zwlr_screencopy_manager_v1_interface, version, 3);
+    } else if (kind == zxdg_output_manager_v1_interface.name && !self.m_layoutBound) {
+        // Version 1 is enough: its own "done" is never waited for, wl_output's is.
+        self.m_layoutBound = true;
+        self.m_outputs->useLayout(
+            bindGlobal<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 1));
+    } else if (kind == wl_output_interface.name) {
+        self.m_outputs->add(registry, name, version);
+    } else if (kind == wl_seat_interface.name) {
+        self.m_seat->bind(registry, name, version);
+    }
+}
+
+void WaylandConnection::removed(void* data, wl_registry*, std::uint32_t name)
+{
+    auto& self = *static_cast<WaylandConnection*>(data);
+    self.m_outputs->remove(name);
+    self.m_seat->remove(name);
+}
+
+bool WaylandConnection::roundtrip()
+{
+    if (m_lost || wl_display_roundtrip(m_display) < 0)
+        m_lost = true;
+    return !m_lost;
+}
+
+bool WaylandConnection::dispatch(TimePoint deadline)
+{
+    if (m_lost)
+        return false;
+    // Events already read go first; otherwise read, waiting at most until the deadline.
+    if (wl_display_prepare_read(m_display) != 0) {
+        if (wl_display_dispatch_pending(m_display) < 0)
+            return !(m_lost = true);
+        return true;
+    }
+    if (wl_display_flush(m_display) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(m_display);
+        return !(m_lost = true);
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const int timeout = deadline == TimePoint::max() ? -1 : int(std::clamp<long long>(wait.count(), 0, 60'000));
+    pollfd socket { wl_display_get_fd(m_display), POLLIN, 0 };
+    const int ready = poll(&socket, 1, timeout);
+    if (ready > 0) {
+        if (wl_display_read_events(m_display) < 0)
+            return !(m_lost = true);
+    } else {
+        wl_display_cancel_read(m_display);
+    }
+    if (wl_display_dispatch_pending(m_display) < 0)
+        m_lost = true;
+    return !m_lost;
+}
+
+bool WaylandConnection::dispatchUntil(const std::function<bool()>& done, Clock::duration limit)
+{
+    const TimePoint deadline = Clock::now() + limit;
+    while (!done() && !m_lost && Clock::now() < deadline)
+        dispatch(deadline);
+    return done();
+}
+
+} // namespace ondessa::platform::wayland

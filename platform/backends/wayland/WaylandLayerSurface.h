@@ -1,0 +1,40 @@
+#pragma once
+// The saver's window and its covers: a layer-shell surface in the OVERLAY layer of one output,
+// anchored to all four edges with no exclusive zone, so it lies over every panel. The saver's
+// own takes the keyboard exclusively; covers take none (their pointer input still comes). The
+// compositor closing it (its output gone, or it refused the surface) is reported as the window
+// destroyed.
+
+#include "platform/backends/wayland/WaylandWindow.h"
+
+struct wl_output;
+struct zwlr_layer_surface_v1;
+
+namespace ondessa::platform::wayland {
+
+class WaylandLayerSurface final : public WaylandWindow {
+public:
+    // `output` and `scale` name where it shows; `namespaceName` is the compositor's label for it.
+    WaylandLayerSurface(WaylandConnection& connection, WindowHandle handle, WindowKind kind, graphics::Rect bounds,
+        EventPoster post, std::string namespaceName);
+    ~WaylandLayerSurface() override;
+
+    // Where it shows next time it is shown.
+    void placeOn(wl_output* output, int scale);
+    wl_output* output() const { return m_output; }
+
+protected:
+    void createRole(wl_surface* surface) override;
+    void destroyRole() override;
+
+private:
+    static void configure(void*, zwlr_layer_surface_v1*, std::uint32_t, std::uint32_t, std::uint32_t);
+    static void closed(void*, zwlr_layer_surface_v1*);
+
+    std::string m_namespace;
+    wl_output* m_output = nullptr;
+    int m_outputScale = 1;
+    zwlr_layer_surface_v1* m_layerSurface = nullptr;
+};
+
+} // namespace ondessa::platform::wayland

@@ -1,0 +1,82 @@
+#pragma once
+// The compositor's outputs as monitors. Wayland names no primary output: the first one the
+// compositor announced is the program's screen. Desktop pixels place each output where the
+// compositor's layout has it (xdg-output's logical position: wlroots reports 0, 0 in
+// wl_output's own geometry), relative to the first output's top-left, with the output's own
+// pixels as its size (the two agree where outputs are not scaled). An output announced or
+// removed while the program runs is reported through the change handler once its description
+// is complete.
+
+#include "platform/backend/WindowSystem.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct wl_output;
+struct wl_registry;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
+
+namespace ondessa::platform::wayland {
+
+class WaylandOutputs {
+public:
+    struct Output {
+        std::uint32_t name = 0; // the registry's
+        wl_output* proxy = nullptr;
+        zxdg_output_v1* layout = nullptr; // where xdg-output is offered
+        graphics::Point position; // the compositor's layout
+        bool positionFromLayout = false;
+        graphics::Size pixels; // the current mode, turned as the output is
+        int transform = 0;
+        int scale = 1;
+        bool described = false; // its first "done" came
+    };
+
+    WaylandOutputs() = default;
+    ~WaylandOutputs();
+    WaylandOutputs(const WaylandOutputs&) = delete;
+    WaylandOutputs& operator=(const WaylandOutputs&) = delete;
+
+    // Called after the start-up outputs are known, whenever the monitors change.
+    void onChange(std::function<void()> handler) { m_changed = std::move(handler); }
+
+    void add(wl_registry* registry, std::uint32_t name, std::uint32_t version);
+    // The outputs' places come from here from now on, for those known and those to come.
+    void useLayout(zxdg_output_manager_v1* manager);
+    void remove(std::uint32_t name);
+
+    // Every described output, the first announced first; never empty once one is described.
+    std::vector<Monitor> monitors() const;
+    const Output* primary() const;
+    // The output whose desktop bounds are `bounds`, else the one holding most of them.
+    const Output* showing(graphics::Rect bounds) const;
+    const Output* find(wl_output* proxy) const;
+    bool contains(const Output* output) const;
+    graphics::Rect desktopBounds(const Output& output) const;
+
+private:
+    static void geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+        const char*, const char*, std::int32_t);
+    static void mode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t);
+    static void done(void*, wl_output*);
+    static void scale(void*, wl_output*, std::int32_t);
+    static void name(void*, wl_output*, const char*) { }
+    static void description(void*, wl_output*, const char*) { }
+
+    static void layoutPosition(void*, zxdg_output_v1*, std::int32_t, std::int32_t);
+    static void layoutSize(void*, zxdg_output_v1*, std::int32_t, std::int32_t) { }
+    static void layoutDone(void*, zxdg_output_v1*);
+    static void layoutName(void*, zxdg_output_v1*, const char*) { }
+    static void layoutDescription(void*, zxdg_output_v1*, const char*) { }
+    void followLayout(Output& output);
+    static void destroy(Output& output);
+
+    zxdg_output_manager_v1* m_layout = nullptr;
+    std::vector<std::unique_ptr<Output>> m_outputs; // in the order announced
+    std::function<void()> m_changed;
+};
+
+} // namespace ondessa::platform::wayland

@@ -1,0 +1,91 @@
+#pragma once
+// One window of ours: a wl_surface given a role by a subclass (a layer surface, an xdg
+// toplevel) while shown, and the shm buffers its pixels are presented through. A surface is
+// created with its role each time the window is shown and destroyed when it is hidden, since a
+// role once unmapped must start its configure sequence again anyway.
+//
+// Presenting copies the changed rectangles into a buffer the compositor is not reading (at most
+// two, each remembering what changed since it was last attached), attaches it, asks for a frame
+// callback and commits.
+
+#include "platform/backend/WindowSystem.h"
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+struct wl_callback;
+struct wl_surface;
+
+namespace ondessa::platform::wayland {
+
+class WaylandConnection;
+class WaylandShmBuffer;
+
+class WaylandWindow {
+public:
+    using EventPoster = std::function<void(Event)>;
+
+    WaylandWindow(WaylandConnection& connection, WindowHandle handle, WindowKind kind, graphics::Rect bounds, EventPoster post);
+    virtual ~WaylandWindow();
+    WaylandWindow(const WaylandWindow&) = delete;
+    WaylandWindow& operator=(const WaylandWindow&) = delete;
+
+    WindowHandle handle() const { return m_handle; }
+    WindowKind kind() const { return m_kind; }
+    graphics::Rect bounds() const { return m_bounds; }
+    void setBounds(graphics::Rect bounds) { m_bounds = bounds; }
+    wl_surface* surface() const { return m_surface; }
+    int scale() const { return m_scale; }
+    bool shown() const { return m_surface != nullptr; }
+    // A frame callback asked for with the last commit has not come yet.
+    bool framePending() const { return m_frameCallback != nullptr; }
+
+    // Creates the surface and its role and waits for the compositor's first configure; the
+    // window appears with the first present. Throws DisplayFailure where the compositor lacks
+    // the role's protocol.
+    void show();
+    void hide();
+    // Puts `dirty` of `pixels` on the surface; nothing while hidden.
+    void present(const graphics::Surface& pixels, std::span<const graphics::Rect> dirty);
+    // Shown, with nothing in it yet: a fully transparent buffer of the window's size, so the
+    // pointer enters it and its image can be taken away before the desktop is read.
+    void veil();
+    // Asks for a frame callback with an otherwise empty commit.
+    void requestFrame();
+
+protected:
+    // The subclass gives `surface` its role and commits it once; `configured()` is called when the
+    // compositor's first configure has been acknowledged.
+    virtual void createRole(wl_surface* surface) = 0;
+    virtual void destroyRole() = 0;
+    void configured() { m_configured = true; }
+    void setScale(int scale) { m_scale = scale; }
+    void post(Event event) { m_post(std::move(event)); }
+
+    WaylandConnection& m_connection;
+
+private:
+    static void frameDone(void* data, wl_callback* callback, std::uint32_t time);
+    void releaseBuffers();
+    void askForFrame();
+
+    struct Buffer {
+        std::unique_ptr<WaylandShmBuffer> shm;
+        graphics::Rect stale; // changed since this buffer was last attached
+    };
+
+    WindowHandle m_handle;
+    WindowKind m_kind;
+    graphics::Rect m_bounds;
+    EventPoster m_post;
+    wl_surface* m_surface = nullptr;
+    wl_callback* m_frameCallback = nullptr;
+    bool m_configured = false;
+    int m_scale = 1;
+    std::vector<Buffer> m_buffers;
+    std::unique_ptr<WaylandShmBuffer> m_veil;
+};
+
+} // namespace ondessa::platform::wayland

@@ -1,0 +1,98 @@
+// The Wayland test harness on sway alone, before any program runs under it: the outputs show
+// the backgrounds the tests compare against, a second output appears where it is configured,
+// and the virtual pointer puts sway's cursor exactly where a test asks, across outputs.
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/program/MonitorArea.h"
+#include "tests/e2e/wayland/WaylandTestSession.h"
+
+#include <array>
+
+namespace {
+
+using namespace ondessa::e2e;
+
+const HeadlessOutput kFirst { "HEADLESS-1", 0, 0, 1024, 768, 0xC8F064 };
+const HeadlessOutput kSecond { "HEADLESS-2", 1024, 0, 640, 480, 0x3060C0 };
+// Where the default cursor's first visible pixel lies from its hot spot.
+constexpr int kCursorOffset = -2;
+constexpr int kCursorSize = 24;
+
+[[maybe_unused]] const auto* const kSession = ::testing::AddGlobalTestEnvironment(new WaylandTestSession({ .outputs = { kFirst, kSecond } }));
+
+class WaylandHarnessTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session().failure().empty()) << session().failure(); }
+
+    static WaylandTestSession& session() { return WaylandTestSession::current(); }
+    static HeadlessCompositor& sway() { return session().compositor(); }
+
+    // The box of what is not background on `output`: the cursor, if it is there.
+    static PixelBox foreground(const HeadlessOutput& output)
+    {
+        return boxOfPixelsOtherThan(session().screenshot(output), output.background);
+    }
+
+    static void expectCursorAt(const HeadlessOutput& output, int x, int y)
+    {
+        const PixelBox box = foreground(output);
+        EXPECT_EQ((std::array { box.left, box.top }), (std::array { x + kCursorOffset, y + kCursorOffset }))
+            << "the cursor is not at " << x << "," << y << " of " << output.name;
+        EXPECT_LE(box.right - box.left, kCursorSize);
+        EXPECT_LE(box.bottom - box.top, kCursorSize);
+    }
+
+};
+
+TEST_F(WaylandHarnessTest, OutputsAreWhereConfigured)
+{
+    const auto outputs = sway().outputs();
+    ASSERT_TRUE(outputs) << outputs.error().message;
+    ASSERT_EQ(outputs.value().size(), 2u);
+    for (std::size_t index = 0; index < 2; ++index) {
+        const HeadlessOutput& expected = index == 0 ? kFirst : kSecond;
+        const HeadlessOutput& reported = outputs.value()[index];
+        EXPECT_EQ(reported.name, expected.name);
+        EXPECT_EQ((std::array { reported.x, reported.y, reported.width, reported.height }),
+            (std::array { expected.x, expected.y, expected.width, expected.height }));
+    }
+}
+
+// Each output shows its background and nothing else but the cursor, which is where the pointer
+// was put; the workspace under the pointer takes the focus.
+TEST_F(WaylandHarnessTest, PointerGoesWhereAskedOnEitherOutput)
+{
+    struct Case {
+        const HeadlessOutput& output;
+        const HeadlessOutput& other;
+        int x, y; // on `output`
+    };
+    for (const Case& at : { Case { kFirst, kSecond, 100, 100 }, Case { kSecond, kFirst, 76, 50 },
+             Case { kFirst, kSecond, 1000, 700 } }) {
+        SCOPED_TRACE(at.output.name + " " + std::to_string(at.x) + "," + std::to_string(at.y));
+        ASSERT_TRUE(session().pointTo(at.output, at.x, at.y));
+        expectCursorAt(at.output, at.x, at.y);
+        EXPECT_TRUE(foreground(at.other).isEmpty()) << at.other.name << " shows more than its background";
+        const auto outputs = sway().outputs();
+        ASSERT_TRUE(outputs) << outputs.error().message;
+        for (const HeadlessOutput& output : outputs.value())
+            EXPECT_EQ(output.focused, output.name == at.output.name) << output.name;
+    }
+}
+
+TEST_F(WaylandHarnessTest, PointerMovesByExactDistances)
+{
+    ASSERT_TRUE(session().pointTo(kFirst, 300, 300));
+    struct Step {
+        double dx, dy;
+        int x, y; // where the pointer is after it
+    };
+    for (const Step& step : { Step { 2, 0, 302, 300 }, Step { 0, -3, 302, 297 }, Step { -45, 17, 257, 314 } }) {
+        SCOPED_TRACE("after a move by " + std::to_string(step.dx) + "," + std::to_string(step.dy));
+        ASSERT_TRUE(session().pointer().moveBy(step.dx, step.dy));
+        expectCursorAt(kFirst, step.x, step.y);
+    }
+}
+
+} // namespace

@@ -1,0 +1,307 @@
+// The real program (vantor1) under a private headless sway with two outputs of different sizes
+// and colours, driven and observed from outside as a user would: what "/s" shows on each
+// output, what ends it and what does not, a second saver, and a compositor without layer-shell.
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/program/MonitorArea.h"
+#include "tests/e2e/wayland/WaylandTestSession.h"
+
+#include <fstream>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using namespace ondessa::e2e;
+using namespace std::chrono_literals;
+
+constexpr const char* kProgram = ONDESSA_VANTOR1_PATH;
+constexpr bool kProgramHasWayland = ONDESSA_VANTOR1_HAS_WAYLAND;
+
+const HeadlessOutput kFirst { "HEADLESS-1", 0, 0, 1024, 768, 0xC8F064 };
+const HeadlessOutput kSecond { "HEADLESS-2", 1024, 0, 640, 480, 0x3060C0 };
+constexpr int kCursorSize = 24;
+
+// A colour through the saver's pale blue glass.
+constexpr std::uint32_t tinted(std::uint32_t rgb)
+{
+    return rgb & 0xAAD2FA;
+}
+
+// No sway at all where every test skips.
+[[maybe_unused]] const auto* const kSession = kProgramHasWayland
+    ? ::testing::AddGlobalTestEnvironment(new WaylandTestSession({ .outputs = { kFirst, kSecond } }))
+    : nullptr;
+
+class WaylandSaverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!kProgramHasWayland)
+            GTEST_SKIP() << "vantor1 was built without the Wayland backend";
+        ASSERT_TRUE(session().failure().empty()) << session().failure();
+    }
+
+    void TearDown() override
+    {
+        m_program.reset(); // a saver a failed check left running
+        for (const HeadlessOutput& output : { kFirst, kSecond })
+            EXPECT_TRUE(waitUntil([&] { return showsItsDesktop(output); }, 5s)) << output.name << " still shows the saver";
+    }
+
+    static WaylandTestSession& session() { return WaylandTestSession::current(); }
+    static HeadlessCompositor& sway() { return session().compositor(); }
+    static VirtualPointer& pointer() { return session().pointer(); }
+    ProgramProcess& program() { return *m_program; }
+
+    // The program as the test account on this sway, its stderr kept for `errorLines`.
+    ProgramProcess startProgram(const std::string& argument)
+    {
+        if (!sway().account().canRun(kProgram))
+            ADD_FAILURE() << "the test account cannot run " << kProgram
+                          << ": run the tests as root from a tree other accounts may read";
+        ProgramLaunch launch = sway().clientLaunch(kProgram, { argument });
+        launch.errorPath = sway().runtimeDirectory() + "/program-" + std::to_string(++m_starts) + ".err";
+        m_errorPath = launch.errorPath;
+        auto started = ProgramProcess::start(launch);
+        if (!started) {
+            ADD_FAILURE() << started.error().message;
+            std::abort();
+        }
+        return std::move(started).value();
+    }
+
+    // With the pointer resting at x, y of `output` (sway draws it there), starts the saver and
+    // returns once every output shows its desktop through the glass.
+    void startSaver(const HeadlessOutput& output, int x, int y)
+    {
+        ASSERT_TRUE(session().pointTo(output, x, y));
+        m_program.emplace(startProgram("/s"));
+        for (const HeadlessOutput& each : { kFirst, kSecond }) {
+            ASSERT_TRUE(waitUntil([&] { return !program().running() || tintedAtTheCorners(each); }, 10s))
+                << each.name << " does not show its tinted desktop";
+            ASSERT_TRUE(program().running()) << "the saver ended: " << errorText();
+        }
+    }
+
+    ScreenImage screenshot(const HeadlessOutput& output) { return session().screenshot(output); }
+
+    // The corners the picture and its trail cannot reach in the first seconds (it starts at the
+    // top left and heads right and down) show the tinted background.
+    bool tintedAtTheCorners(const HeadlessOutput& output)
+    {
+        const ScreenImage shot = screenshot(output);
+        const std::uint32_t tint = tinted(output.background);
+        return shot.at(output.width - 10, 10) == tint && shot.at(10, output.height - 10) == tint
+            && shot.at(output.width - 10, output.height - 10) == tint;
+    }
+
+    bool showsOnly(const HeadlessOutput& output, std::uint32_t rgb)
+    {
+        return areaIs(screenshot(output), { 0, 0, output.width, output.height }, rgb);
+    }
+
+    // Its background and at most the cursor, which sway draws once no surface hides it.
+    bool showsItsDesktop(const HeadlessOutput& output)
+    {
+        const PixelBox box = boxOfPixelsOtherThan(screenshot(output), output.background);
+        return box.right - box.left <= kCursorSize && box.bottom - box.top <= kCursorSize;
+    }
+
+    void expectStillRunning()
+    {
+        EXPECT_FALSE(program().waitForExit(500ms).has_value()) << "the saver ended: " << errorText();
+    }
+
+    // Ends with status 0, its surfaces gone from every output.
+    void expectEnds()
+    {
+        const std::optional<int> status = program().waitForExit(5s);
+        ASSERT_TRUE(status.has_value()) << "the saver is still running";
+        EXPECT_EQ(*status, 0) << errorText();
+        EXPECT_EQ(errorText(), "");
+    }
+
+    std::string errorText()
+    {
+        std::ifstream file(m_errorPath);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    std::optional<ProgramProcess> m_program;
+    std::string m_errorPath;
+    int m_starts = 0;
+};
+
+// The picture appears at the top left of the first output and moves right and down, leaving a
+// trail; the cursor is hidden; the second output shows its own desktop through the glass and
+// nothing else.
+TEST_F(WaylandSaverTest, TintsEveryOutputAndThePictureMovesOnTheFirst)
+{
+    const int pointerX = 900;
+    const int pointerY = 700;
+    startSaver(kFirst, pointerX, pointerY);
+    const std::uint32_t tint = tinted(kFirst.background);
+
+    const ScreenImage first = screenshot(kFirst);
+    const PixelBox start = boxOfPixelsOtherThan(first, tint);
+    ASSERT_FALSE(start.isEmpty()) << "no picture on the first output";
+    EXPECT_LE(start.left, 6);
+    EXPECT_LE(start.top, 6);
+    // Sway hides the cursor once it has told the saver's surface the pointer is over it.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return areaIs(screenshot(kFirst), { pointerX - kCursorSize, pointerY - kCursorSize, 2 * kCursorSize, 2 * kCursorSize }, tint);
+        },
+        3s))
+        << "the cursor shows over the saver";
+    EXPECT_TRUE(showsOnly(kSecond, tinted(kSecond.background))) << "the second output shows more than its tinted desktop";
+
+    PixelBox moved;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            moved = boxOfPixelsOtherThan(screenshot(kFirst), tint);
+            return moved.right >= start.right + 40 && moved.bottom >= start.bottom + 30;
+        },
+        10s))
+        << "the picture did not move: box " << moved.left << "," << moved.top << " - " << moved.right << "," << moved.bottom;
+    EXPECT_EQ(moved.left, start.left) << "no trail";
+    EXPECT_EQ(moved.top, start.top) << "no trail";
+    EXPECT_TRUE(showsOnly(kSecond, tinted(kSecond.background))) << "the picture or its trail reached the second output";
+
+    ASSERT_TRUE(pointer().click());
+    expectEnds();
+}
+
+struct PointerCase {
+    const char* name;
+    const HeadlessOutput& output; // where the pointer rests and moves
+    double dx, dy; // the last move
+    bool ends;
+};
+
+class WaylandSaverPointerTest : public WaylandSaverTest, public ::testing::WithParamInterface<PointerCase> { };
+
+// The first move only tells the saver where the pointer is, however far it went; moves of two
+// pixels keep it running however far they add up to; a jump of three ends it, on either output.
+TEST_P(WaylandSaverPointerTest, TwoPixelMovesKeepItRunningAndAJumpOfThreeEndsIt)
+{
+    const PointerCase& jump = GetParam();
+    startSaver(jump.output, 300, 200);
+    ASSERT_TRUE(session().pointTo(jump.output, 150, 120));
+    expectStillRunning();
+    const double nudges[][2] = { { 2, 0 }, { 0, 2 }, { -2, 0 }, { 0, -2 }, { 2, 2 }, { -2, 2 }, { 2, -2 }, { -2, -2 } };
+    for (const auto& nudge : nudges) {
+        ASSERT_TRUE(pointer().moveBy(nudge[0], nudge[1]));
+        std::this_thread::sleep_for(20ms);
+    }
+    expectStillRunning();
+
+    ASSERT_TRUE(pointer().moveBy(jump.dx, jump.dy));
+    if (jump.ends) {
+        expectEnds();
+    } else {
+        expectStillRunning();
+        ASSERT_TRUE(pointer().click());
+        expectEnds();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jumps, WaylandSaverPointerTest,
+    ::testing::Values(PointerCase { "Right3", kFirst, 3, 0, true }, PointerCase { "Down3", kFirst, 0, 3, true },
+        PointerCase { "Left3", kFirst, -3, 0, true }, PointerCase { "Up3", kFirst, 0, -3, true },
+        PointerCase { "Diagonal2", kFirst, 2, 2, false },
+        PointerCase { "SecondOutputFar", kSecond, -40, 25, true }, PointerCase { "SecondOutputUp3", kSecond, 0, -3, true }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Along the left edge the remembered position has x = 0, which means "none": each move there only
+// takes a fresh position, so even large steps down the edge keep the saver running.
+TEST_F(WaylandSaverTest, FastMovesAlongTheLeftEdgeKeepItRunning)
+{
+    startSaver(kFirst, 300, 300);
+    ASSERT_TRUE(session().pointTo(kFirst, 0, 300));
+    for (int step = 0; step < 4; ++step) {
+        ASSERT_TRUE(pointer().moveBy(0, 40));
+        std::this_thread::sleep_for(20ms);
+    }
+    expectStillRunning();
+    ASSERT_TRUE(pointer().click());
+    expectEnds();
+}
+
+struct ClickCase {
+    const char* name;
+    const HeadlessOutput& output;
+    std::uint32_t button;
+};
+
+class WaylandSaverClickTest : public WaylandSaverTest, public ::testing::WithParamInterface<ClickCase> { };
+
+TEST_P(WaylandSaverClickTest, AnyButtonOnEitherOutputEndsIt)
+{
+    startSaver(GetParam().output, 200, 150);
+    ASSERT_TRUE(pointer().click(GetParam().button));
+    expectEnds();
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, WaylandSaverClickTest,
+    ::testing::Values(ClickCase { "Left", kFirst, VirtualPointer::kLeftButton },
+        ClickCase { "Right", kFirst, VirtualPointer::kRightButton },
+        ClickCase { "Middle", kFirst, VirtualPointer::kMiddleButton },
+        ClickCase { "LeftOnTheSecondOutput", kSecond, VirtualPointer::kLeftButton }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+class WaylandSaverKeyTest : public WaylandSaverTest, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(WaylandSaverKeyTest, AnyKeyEndsIt)
+{
+    startSaver(kFirst, 500, 400);
+    ASSERT_TRUE(sway().pressKey(GetParam()));
+    expectEnds();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WaylandSaverKeyTest, ::testing::Values("a", "Escape", "Return", "space"),
+    [](const auto& testCase) { return std::string(testCase.param); });
+
+TEST_F(WaylandSaverTest, ASecondSaverEndsAtOnceAndTheFirstKeepsRunning)
+{
+    startSaver(kFirst, 500, 400);
+    const std::string firstErrors = m_errorPath;
+    ProgramProcess second = startProgram("/s");
+    const std::optional<int> status = second.waitForExit(5s);
+    ASSERT_TRUE(status.has_value()) << "the second saver is still running";
+    EXPECT_EQ(*status, 0) << errorText();
+    m_errorPath = firstErrors;
+
+    expectStillRunning();
+    EXPECT_TRUE(tintedAtTheCorners(kSecond));
+    ASSERT_TRUE(pointer().click());
+    expectEnds();
+}
+
+// A compositor without layer-shell (cage here; GNOME's too) cannot show a screen saver above
+// everything: the saver says so in one line and ends with status 1, having shown nothing.
+TEST(WaylandSaverWithoutLayerShellTest, SaysWhatIsMissingInOneLineAndEndsWithStatusOne)
+{
+    if (!kProgramHasWayland)
+        GTEST_SKIP() << "vantor1 was built without the Wayland backend";
+    auto cage = HeadlessCompositor::start({ .kind = CompositorOptions::Kind::Cage });
+    ASSERT_TRUE(cage) << cage.error().message;
+    ProgramLaunch launch = cage.value()->clientLaunch(kProgram, { "/s" });
+    launch.errorPath = cage.value()->runtimeDirectory() + "/program.err";
+    auto started = ProgramProcess::start(launch);
+    ASSERT_TRUE(started) << started.error().message;
+    const std::optional<int> status = started.value().waitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "the saver is still running";
+    EXPECT_EQ(*status, 1);
+
+    std::ifstream errors(launch.errorPath);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(errors, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << "stderr: " << ::testing::PrintToString(lines);
+    EXPECT_NE(lines.front().find("layer"), std::string::npos) << lines.front();
+}
+
+} // namespace
