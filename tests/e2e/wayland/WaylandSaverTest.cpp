@@ -58,10 +58,10 @@ protected:
     // The program as the test account on this sway, its stderr kept for `errorLines`.
     ProgramProcess startProgram(const std::string& argument)
     {
-        if (!sway().account().canRun(kProgram))
-            ADD_FAILURE() << "the test account cannot run " << kProgram
-                          << ": run the tests as root from a tree other accounts may read";
-        ProgramLaunch launch = sway().clientLaunch(kProgram, { argument });
+        const std::string program = sway().runnable(kProgram);
+        if (program.empty())
+            ADD_FAILURE() << "the test account cannot run " << kProgram << ", nor a copy of it";
+        ProgramLaunch launch = sway().clientLaunch(program, { argument });
         launch.errorPath = sway().runtimeDirectory() + "/program-" + std::to_string(++m_starts) + ".err";
         m_errorPath = launch.errorPath;
         auto started = ProgramProcess::start(launch);
@@ -288,7 +288,7 @@ TEST(WaylandSaverWithoutLayerShellTest, SaysWhatIsMissingInOneLineAndEndsWithSta
         GTEST_SKIP() << "vantor1 was built without the Wayland backend";
     auto cage = HeadlessCompositor::start({ .kind = CompositorOptions::Kind::Cage });
     ASSERT_TRUE(cage) << cage.error().message;
-    ProgramLaunch launch = cage.value()->clientLaunch(kProgram, { "/s" });
+    ProgramLaunch launch = cage.value()->clientLaunch(cage.value()->runnable(kProgram), { "/s" });
     launch.errorPath = cage.value()->runtimeDirectory() + "/program.err";
     auto started = ProgramProcess::start(launch);
     ASSERT_TRUE(started) << started.error().message;
