@@ -188,8 +188,18 @@ void WaylandBackend::destroyWindow(WindowHandle handle)
 
 void WaylandBackend::setWindowBounds(WindowHandle handle, graphics::Rect bounds)
 {
-    if (WaylandWindow* window = find(handle))
-        window->setBounds(bounds);
+    WaylandWindow* window = find(handle);
+    if (!window)
+        return;
+    window->setBounds(bounds);
+    // The first output went (or another came first): the saver moves to the program's new screen,
+    // as a layer surface cannot change outputs.
+    auto* layer = dynamic_cast<WaylandLayerSurface*>(window);
+    const WaylandOutputs::Output* primary = m_outputs.primary();
+    if (layer && layer->shown() && layer->kind() == WindowKind::FullScreen && primary && layer->output() != primary->proxy) {
+        layer->hide();
+        showWindow(handle);
+    }
 }
 
 void WaylandBackend::showWindow(WindowHandle handle)

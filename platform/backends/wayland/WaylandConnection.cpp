@@ -39,6 +39,11 @@ Result<std::unique_ptr<WaylandConnection>> WaylandConnection::connect(const char
 {
     const char* name = socketName ? socketName : std::getenv("WAYLAND_DISPLAY");
     const std::string label = name && *name ? name : "wayland-0";
+    // A socket named relative to the runtime folder cannot be found without one (and libwayland
+    // would print its own complaint).
+    const char* runtimeFolder = std::getenv("XDG_RUNTIME_DIR");
+    if (label.front() != '/' && (!runtimeFolder || !*runtimeFolder))
+        return Error { "cannot connect to the Wayland display '" + label + "': XDG_RUNTIME_DIR is not set" };
     wl_display* display = wl_display_connect(socketName);
     if (!display)
         return Error { "cannot connect to the Wayland display '" + label + "'" };
