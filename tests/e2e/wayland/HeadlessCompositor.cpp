@@ -270,7 +270,7 @@ Result<bool> HeadlessCompositor::command(const std::string& text)
     return true;
 }
 
-Result<std::string> HeadlessCompositor::createOutput()
+Result<std::string> HeadlessCompositor::createOutput(bool untilBackgroundShows)
 {
     auto before = outputs();
     if (!before)
@@ -291,9 +291,11 @@ Result<std::string> HeadlessCompositor::createOutput()
         10s);
     if (!appeared)
         return Error { "the new output did not appear as " + next.name + ":\n" + log() };
-    const auto shown = waitForBackground(next);
-    if (!shown)
-        return shown.error();
+    if (untilBackgroundShows) {
+        const auto shown = waitForBackground(next);
+        if (!shown)
+            return shown.error();
+    }
     return next.name;
 }
 

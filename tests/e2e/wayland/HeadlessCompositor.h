@@ -64,8 +64,9 @@ public:
     std::string runnable(const std::string& path);
 
     Result<std::vector<HeadlessOutput>> outputs();
-    // Adds the next configured output and waits until its background shows; its name.
-    Result<std::string> createOutput();
+    // Adds the next configured output and waits until sway reports it, and unless a program may
+    // cover it at once (`untilBackgroundShows` false), until its background shows; its name.
+    Result<std::string> createOutput(bool untilBackgroundShows = true);
     // A sway command (swaymsg), e.g. "output HEADLESS-2 disable".
     Result<bool> command(const std::string& text);
     // What the output `name` shows (grim -o). Headless outputs draw the cursor into their

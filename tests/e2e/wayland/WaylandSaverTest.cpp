@@ -303,7 +303,7 @@ TEST(WaylandSaverOutputsTest, AnOutputAddedWhileItRunsIsCoveredAndOneRemovedIsDr
     ASSERT_TRUE(saver) << saver.error().message;
     ASSERT_TRUE(waitUntil([&] { return shows(first, tinted(first.background)); }, 10s)) << "the saver did not show";
 
-    const auto created = sway.createOutput();
+    const auto created = sway.createOutput(false);
     ASSERT_TRUE(created) << created.error().message;
     EXPECT_TRUE(waitUntil([&] { return shows(later, tinted(later.background)); }, 10s)) << "the new output stayed uncovered";
 
