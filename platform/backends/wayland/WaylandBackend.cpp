@@ -119,8 +119,9 @@ void WaylandBackend::clearPointerFromOutputs()
     }
     if (veiled.empty())
         return;
-    // The first frame maps them and the pointer enters one; the next is drawn without its image.
-    waitForFrames();
+    // Mapping them moves the pointer into one as the compositor takes the commit, so after a
+    // round trip its image is gone; the next frame is drawn without it.
+    m_connection->roundtrip();
     for (WaylandWindow* window : veiled)
         window->requestFrame();
     waitForFrames();
