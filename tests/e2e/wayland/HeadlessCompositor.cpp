@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -123,6 +125,23 @@ Result<std::vector<std::string>> HeadlessCompositor::prepareCommandLine()
 
 Result<bool> HeadlessCompositor::launch()
 {
+    // A sanitizer that cannot read its suppressions ends the program: hand the account a copy.
+    const char* sanitizerOptions = std::getenv("LSAN_OPTIONS");
+    const std::string options = sanitizerOptions ? sanitizerOptions : "";
+    const std::size_t start = options.find("suppressions=");
+    if (start != std::string::npos) {
+        const std::size_t from = start + std::strlen("suppressions=");
+        const std::size_t end = std::min(options.find(':', from), options.size());
+        const std::string suppressions = options.substr(from, end - from);
+        if (!m_account.may(suppressions, R_OK)) {
+            const std::string copy = m_runtimeDirectory + "/lsan.supp";
+            std::error_code error;
+            std::filesystem::copy_file(suppressions, copy, std::filesystem::copy_options::overwrite_existing, error);
+            if (!error && chmod(copy.c_str(), 0644) == 0)
+                m_sanitizerOptions = options.substr(0, from) + copy + options.substr(end);
+        }
+    }
+
     auto commandLine = prepareCommandLine();
     if (!commandLine)
         return commandLine.error();
@@ -186,8 +205,24 @@ ProgramLaunch HeadlessCompositor::clientLaunch(const std::string& executable, st
         launch.environment.push_back("WAYLAND_DISPLAY=" + m_socketName);
     if (!m_commandSocket.empty())
         launch.environment.push_back("SWAYSOCK=" + m_commandSocket);
+    if (!m_sanitizerOptions.empty())
+        launch.environment.push_back("LSAN_OPTIONS=" + m_sanitizerOptions);
     launch.account = m_account.switchTo();
     return launch;
+}
+
+std::string HeadlessCompositor::runnable(const std::string& path)
+{
+    if (m_account.may(path, X_OK))
+        return path;
+    const std::string copy = m_runtimeDirectory + "/" + std::filesystem::path(path).filename().string();
+    std::error_code error;
+    if (std::filesystem::exists(copy, error))
+        return copy;
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error);
+    if (error || chown(copy.c_str(), m_account.userId(), m_account.groupId()) != 0 || chmod(copy.c_str(), 0755) != 0)
+        return {};
+    return copy;
 }
 
 Result<std::string> HeadlessCompositor::runHelper(const std::string& name, std::vector<std::string> arguments)
@@ -235,7 +270,7 @@ Result<bool> HeadlessCompositor::command(const std::string& text)
     return true;
 }
 
-Result<std::string> HeadlessCompositor::createOutput()
+Result<std::string> HeadlessCompositor::createOutput(bool untilBackgroundShows)
 {
     auto before = outputs();
     if (!before)
@@ -256,9 +291,11 @@ Result<std::string> HeadlessCompositor::createOutput()
         10s);
     if (!appeared)
         return Error { "the new output did not appear as " + next.name + ":\n" + log() };
-    const auto shown = waitForBackground(next);
-    if (!shown)
-        return shown.error();
+    if (untilBackgroundShows) {
+        const auto shown = waitForBackground(next);
+        if (!shown)
+            return shown.error();
+    }
     return next.name;
 }
 

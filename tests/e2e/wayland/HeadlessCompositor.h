@@ -59,10 +59,14 @@ public:
     std::string socketPath() const { return m_runtimeDirectory + "/" + m_socketName; }
     // `executable` with `arguments` as a client of this sway, run as the test account.
     ProgramLaunch clientLaunch(const std::string& executable, std::vector<std::string> arguments) const;
+    // `path`, or where the account cannot run it (a tree in root's private home), a copy of it in
+    // the runtime directory; empty when it cannot be copied.
+    std::string runnable(const std::string& path);
 
     Result<std::vector<HeadlessOutput>> outputs();
-    // Adds the next configured output and waits until its background shows; its name.
-    Result<std::string> createOutput();
+    // Adds the next configured output and waits until sway reports it, and unless a program may
+    // cover it at once (`untilBackgroundShows` false), until its background shows; its name.
+    Result<std::string> createOutput(bool untilBackgroundShows = true);
     // A sway command (swaymsg), e.g. "output HEADLESS-2 disable".
     Result<bool> command(const std::string& text);
     // What the output `name` shows (grim -o). Headless outputs draw the cursor into their
@@ -90,6 +94,7 @@ private:
     std::string m_socketName;
     std::string m_commandSocket;
     int m_helperRuns = 0;
+    std::string m_sanitizerOptions; // LSAN_OPTIONS with a suppressions file the account can read
 };
 
 } // namespace ondessa::e2e

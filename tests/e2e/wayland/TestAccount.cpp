@@ -43,10 +43,10 @@ Result<TestAccount> TestAccount::prepare()
     return TestAccount(account->pw_uid, account->pw_gid, true);
 }
 
-bool TestAccount::canRun(const std::string& path) const
+bool TestAccount::may(const std::string& path, int mode) const
 {
     if (!m_switchTo)
-        return access(path.c_str(), X_OK) == 0;
+        return access(path.c_str(), mode) == 0;
     const pid_t child = fork();
     if (child < 0)
         return false;
@@ -54,7 +54,7 @@ bool TestAccount::canRun(const std::string& path) const
         const gid_t group = m_groupId;
         if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(m_userId) != 0)
             _exit(2);
-        _exit(access(path.c_str(), X_OK) == 0 ? 0 : 1);
+        _exit(access(path.c_str(), mode) == 0 ? 0 : 1);
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }

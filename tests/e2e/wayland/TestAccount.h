@@ -22,8 +22,9 @@ public:
     gid_t groupId() const { return m_groupId; }
     // What a child process switches to; nothing when the account is ours already.
     const std::optional<ProgramAccount>& switchTo() const { return m_switchTo; }
-    // Whether the account may run `path`: a tree under a private home folder hides it.
-    bool canRun(const std::string& path) const;
+    // Whether the account may reach `path` for `mode` (access(2)'s R_OK, X_OK): a tree under
+    // a private home folder hides it.
+    bool may(const std::string& path, int mode) const;
 
 private:
     TestAccount(uid_t userId, gid_t groupId, bool switchNeeded);

@@ -62,10 +62,11 @@ protected:
 TEST_P(WaylandDialogTest, ShowsTheHeadlessDisplaysPixelsAndOkEndsIt)
 {
     HeadlessCompositor& sway = session().compositor();
-    ASSERT_TRUE(sway.account().canRun(kProgram)) << "the test account cannot run " << kProgram;
+    const std::string program = sway.runnable(kProgram);
+    ASSERT_FALSE(program.empty()) << "the test account cannot run " << kProgram << ", nor a copy of it";
     // The cursor away from where sway centres the dialog.
     ASSERT_TRUE(session().pointTo(kOutput, 20, 20));
-    ProgramLaunch launch = sway.clientLaunch(kProgram, { "/c" });
+    ProgramLaunch launch = sway.clientLaunch(program, { "/c" });
     launch.errorPath = sway.runtimeDirectory() + "/dialog.err";
     auto started = ProgramProcess::start(launch);
     ASSERT_TRUE(started) << started.error().message;

@@ -58,10 +58,10 @@ protected:
     // The program as the test account on this sway, its stderr kept for `errorLines`.
     ProgramProcess startProgram(const std::string& argument)
     {
-        if (!sway().account().canRun(kProgram))
-            ADD_FAILURE() << "the test account cannot run " << kProgram
-                          << ": run the tests as root from a tree other accounts may read";
-        ProgramLaunch launch = sway().clientLaunch(kProgram, { argument });
+        const std::string program = sway().runnable(kProgram);
+        if (program.empty())
+            ADD_FAILURE() << "the test account cannot run " << kProgram << ", nor a copy of it";
+        ProgramLaunch launch = sway().clientLaunch(program, { argument });
         launch.errorPath = sway().runtimeDirectory() + "/program-" + std::to_string(++m_starts) + ".err";
         m_errorPath = launch.errorPath;
         auto started = ProgramProcess::start(launch);
@@ -280,6 +280,43 @@ TEST_F(WaylandSaverTest, ASecondSaverEndsAtOnceAndTheFirstKeepsRunning)
     expectEnds();
 }
 
+// An output that appears while the saver runs is covered with its own tinted desktop; one that
+// goes is dropped, and the saver runs on. On a sway of its own, since outputs come and go.
+TEST(WaylandSaverOutputsTest, AnOutputAddedWhileItRunsIsCoveredAndOneRemovedIsDropped)
+{
+    if (!kProgramHasWayland)
+        GTEST_SKIP() << "vantor1 was built without the Wayland backend";
+    const HeadlessOutput later { "HEADLESS-2", 800, 0, 640, 480, 0x3060C0 };
+    const HeadlessOutput first { "HEADLESS-1", 0, 0, 800, 600, 0xC8F064 };
+    auto started = HeadlessCompositor::start({ .outputs = { first, later } });
+    ASSERT_TRUE(started) << started.error().message;
+    HeadlessCompositor& sway = *started.value();
+    auto pointer = VirtualPointer::connect(sway.socketPath());
+    ASSERT_TRUE(pointer) << pointer.error().message;
+    const auto shows = [&](const HeadlessOutput& output, std::uint32_t rgb) {
+        auto shot = sway.screenshot(output.name);
+        return shot && shot.value().at(output.width - 10, output.height - 10) == rgb
+            && shot.value().at(10, output.height - 10) == rgb;
+    };
+
+    auto saver = ProgramProcess::start(sway.clientLaunch(sway.runnable(kProgram), { "/s" }));
+    ASSERT_TRUE(saver) << saver.error().message;
+    ASSERT_TRUE(waitUntil([&] { return shows(first, tinted(first.background)); }, 10s)) << "the saver did not show";
+
+    const auto created = sway.createOutput(false);
+    ASSERT_TRUE(created) << created.error().message;
+    EXPECT_TRUE(waitUntil([&] { return shows(later, tinted(later.background)); }, 10s)) << "the new output stayed uncovered";
+
+    ASSERT_TRUE(sway.command("output " + later.name + " disable"));
+    EXPECT_FALSE(saver.value().waitForExit(1s).has_value()) << "the saver ended with the output";
+    EXPECT_TRUE(shows(first, tinted(first.background)));
+
+    ASSERT_TRUE(pointer.value()->click());
+    const std::optional<int> status = saver.value().waitForExit(5s);
+    ASSERT_TRUE(status.has_value()) << "the saver is still running";
+    EXPECT_EQ(*status, 0);
+}
+
 // A compositor without layer-shell (cage here; GNOME's too) cannot show a screen saver above
 // everything: the saver says so in one line and ends with status 1, having shown nothing.
 TEST(WaylandSaverWithoutLayerShellTest, SaysWhatIsMissingInOneLineAndEndsWithStatusOne)
@@ -288,7 +325,7 @@ TEST(WaylandSaverWithoutLayerShellTest, SaysWhatIsMissingInOneLineAndEndsWithSta
         GTEST_SKIP() << "vantor1 was built without the Wayland backend";
     auto cage = HeadlessCompositor::start({ .kind = CompositorOptions::Kind::Cage });
     ASSERT_TRUE(cage) << cage.error().message;
-    ProgramLaunch launch = cage.value()->clientLaunch(kProgram, { "/s" });
+    ProgramLaunch launch = cage.value()->clientLaunch(cage.value()->runnable(kProgram), { "/s" });
     launch.errorPath = cage.value()->runtimeDirectory() + "/program.err";
     auto started = ProgramProcess::start(launch);
     ASSERT_TRUE(started) << started.error().message;
