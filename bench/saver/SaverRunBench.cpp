@@ -337,9 +337,13 @@ CpuShare cpuWhileAnimating(const Launcher& launcher, const Options& options, Xvf
     return share;
 }
 
-// Wineserver requests a frame: the program runs with WINEDEBUG=+server, which writes one line
-// per request ("0024: get_message( ... )") and one per reply ("0024: get_message() = 0 ...")
-// to its stderr; the requests written over two seconds of animation, at 60 frames a second.
+// Wineserver requests a frame. A wineserver started with WINEDEBUG=+server writes one line per
+// request ("0024: get_message( ... )") and one per reply ("0024: get_message() = 0 ...") to its
+// stderr, so the prefix's server is stopped and the program, started with +server, starts a
+// traced one that writes where the program's stderr goes. The requests written over two
+// seconds of animation, at 60 frames a second; the prefix's other processes (explorer,
+// services) are idle then and count for both programs alike. Run last: the traced server
+// replaces the one whose processor time the other figures count.
 struct RequestCount {
     double perFrame = 0;
     std::vector<std::pair<int, std::string>> busiest; // count over the span, request name
@@ -349,6 +353,13 @@ RequestCount wineserverRequests(const Launcher& launcher, const Options& options
     TestDesktop& desktop, XTestDriver& driver)
 {
     constexpr double kSpanSeconds = 2;
+    const auto stopServer = [&] {
+        auto stopping = ProgramProcess::start({ findOnPath("wineserver"), { "-k" }, "", "", launcher.environment });
+        if (stopping)
+            stopping.value().waitForExit(10000ms);
+        std::this_thread::sleep_for(500ms);
+    };
+    stopServer();
     char path[] = "/tmp/saver_run_bench_trace.XXXXXX";
     const int descriptor = mkstemp(path);
     if (descriptor < 0)
@@ -378,6 +389,7 @@ RequestCount wineserverRequests(const Launcher& launcher, const Options& options
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     int status = 0;
     stopSaver(driver, options.screen, program, status);
+    stopServer();
 
     std::ifstream file(path, std::ios::binary);
     file.seekg(from);
