@@ -13,16 +13,13 @@
 #include "tests/e2e/program/ScreenReads.h"
 #include "tests/e2e/program/TestDesktop.h"
 #include "tests/e2e/wine/WinePrefix.h"
+#include "tests/e2e/wine/WineSaverScreen.h"
 
 namespace {
 
 using namespace ondessa::e2e;
 using namespace std::chrono_literals;
 
-constexpr const char* kProgram = ONDESSA_WINDOWS_PROGRAM;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kTint = 0xAAD2FA; // white through the saver's glass
-constexpr const char* kSaverName = "Velora Screen Saver";
 constexpr const char* kModeHelper = ONDESSA_DISPLAY_MODE_HELPER;
 
 TEST(WineDisplayChangeTest, AfterTheModeChangesTheSaverCoversTheNewScreenAndKeepsRunning)
