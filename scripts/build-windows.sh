@@ -76,8 +76,8 @@ fi
 # 3. The program.
 step "$out/configure.log" cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH="$jpeg_prefix" -DONDESSA_HOST_PICTURE_BLOCK="$picture_block" \
-  -DONDESSA_PROGRAM="${ONDESSA_PROGRAM:-ON}" -DONDESSA_BENCH=OFF
+  -DONDESSA_PROGRAM="${ONDESSA_PROGRAM:-ON}" -DONDESSA_BENCH=ON
 if [ "${ONDESSA_PROGRAM:-ON}" != OFF ]; then
-  step "$out/build.log" cmake --build "$out" -j "$jobs" --target vantor1
-  echo "build-windows: wrote build-windows/vantor1.scr"
+  step "$out/build.log" cmake --build "$out" -j "$jobs" --target vantor1 win32_saver_floor
+  echo "build-windows: wrote build-windows/vantor1.scr and bench/saver/win32_saver_floor.exe"
 fi

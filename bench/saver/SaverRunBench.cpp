@@ -28,10 +28,16 @@
 //
 //   With --wine PATH/TO/vantor1.scr the Windows build is measured the same way after the native
 //   one, on the same server, under Wine in a private prefix booted beforehand ("after Wine is
-//   up"); its CPU line adds the prefix's wineserver.
+//   up"); its CPU line adds the prefix's wineserver. With --wine-floor PATH/TO/win32_saver_floor.exe
+//   as well, the Windows floor (a program of the saver's shape doing the least it can) takes
+//   turns with the .scr, under the same Wine: first frames, then rounds of processor time of
+//   program + wineserver + Xvfb, and the wineserver requests each makes per frame, counted from
+//   a short run with WINEDEBUG=+server (one trace line per request) over two seconds of
+//   animation at 60 frames a second; the two are printed side by side.
 //
-//   saver_run_bench PATH/TO/vantor1 [--wine PATH/TO/vantor1.scr] [--size WxH] [--depth 16|24]
-//                   [--seconds N] [--cpu-seconds N] [--starts N] [--rotation-speed N (0: none)]
+//   saver_run_bench PATH/TO/vantor1 [--wine PATH/TO/vantor1.scr [--wine-floor PATH/TO/floor.exe]]
+//                   [--size WxH] [--depth 16|24] [--seconds N] [--cpu-seconds N] [--starts N]
+//                   [--cpu-rounds N] [--rotation-speed N (0: none)] [--skip-native]
 
 #include "bench/common/BenchSupport.h"
 #include "tests/e2e/XTestDriver.h"
@@ -113,7 +119,7 @@ Startup watchStartup(TestDesktop& desktop, const BenchScreen& screen, const Prog
     Display* display = desktop.display();
     Startup result;
     Clock::time_point lastWhite = saver.startedAt();
-    const Clock::time_point giveUp = Clock::now() + 10s;
+    const Clock::time_point giveUp = Clock::now() + 30s; // a loaded machine may take that long to start Wine
     while (Clock::now() < giveUp) {
         const std::uint32_t value = desktop.pixel(screen.width - 10, screen.height - 10);
         const Clock::time_point seen = Clock::now();
@@ -181,7 +187,9 @@ struct Options {
     int seconds = 0;
     int starts = 5;
     int cpuSpan = 20;
+    int cpuRounds = 3;
     int rotationSpeed = 10;
+    bool skipNative = false;
 };
 
 ProgramProcess startSaver(const Launcher& launcher, const std::string& display, const std::vector<std::string>& extraEnvironment = {})
@@ -265,6 +273,190 @@ double peakAfterRotation(const Launcher& launcher, const Options& options, const
     int status = 0;
     stopSaver(driver, options.screen, saver, status);
     return double(peakKilobytes) / 1024;
+}
+
+// Processor time while animating, in % of one core.
+struct CpuShare {
+    double program = 0;
+    double helper = 0; // the wineserver
+    double server = 0; // Xvfb
+
+    double total() const { return program + helper + server; }
+};
+
+CpuShare cpuWhileAnimating(const Launcher& launcher, const Options& options, XvfbServer& server, TestDesktop& desktop,
+    XTestDriver& driver)
+{
+    desktop.paintSolid(kWhite);
+    driver.moveTo(options.screen.width / 2, options.screen.height / 2);
+    ProgramProcess program = startSaver(launcher, server.displayName());
+    watchStartup(desktop, options.screen, program);
+    std::this_thread::sleep_for(1s);
+    const double programStart = cpuSeconds(program.processId());
+    const double helperStart = launcher.helper > 0 ? cpuSeconds(launcher.helper) : 0;
+    const double serverStart = cpuSeconds(server.processId());
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(options.cpuSpan));
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    CpuShare share;
+    share.program = 100 * (cpuSeconds(program.processId()) - programStart) / wall;
+    share.helper = launcher.helper > 0 ? 100 * (cpuSeconds(launcher.helper) - helperStart) / wall : 0;
+    share.server = 100 * (cpuSeconds(server.processId()) - serverStart) / wall;
+    int status = 0;
+    stopSaver(driver, options.screen, program, status);
+    if (status != 0)
+        fail(kProgram, launcher.label + " ended with status " + std::to_string(status));
+    return share;
+}
+
+// Wineserver requests a frame. A wineserver started with WINEDEBUG=+server writes one line per
+// request ("0024: get_message( ... )") and one per reply ("0024: get_message() = 0 ...") to its
+// stderr, so the prefix's server is stopped and the program, started with +server, starts a
+// traced one that writes where the program's stderr goes. The requests written over two
+// seconds of animation, at 60 frames a second; the prefix's other processes (explorer,
+// services) are idle then and count for both programs alike. Run last: the traced server
+// replaces the one whose processor time the other figures count.
+struct RequestCount {
+    double perFrame = 0;
+    std::vector<std::pair<int, std::string>> busiest; // count over the span, request name
+};
+
+RequestCount wineserverRequests(const Launcher& launcher, const Options& options, XvfbServer& server,
+    TestDesktop& desktop, XTestDriver& driver)
+{
+    constexpr double kSpanSeconds = 2;
+    const auto stopServer = [&] {
+        auto stopping = ProgramProcess::start({ findOnPath("wineserver"), { "-k" }, "", "", launcher.environment });
+        if (stopping)
+            stopping.value().waitForExit(10000ms);
+        std::this_thread::sleep_for(500ms);
+    };
+    stopServer();
+    char path[] = "/tmp/saver_run_bench_trace.XXXXXX";
+    const int descriptor = mkstemp(path);
+    if (descriptor < 0)
+        fail(kProgram, "cannot create a trace file");
+    close(descriptor);
+    desktop.paintSolid(kWhite);
+    driver.moveTo(options.screen.width / 2, options.screen.height / 2);
+    std::vector<std::string> environment = launcher.environment;
+    std::erase_if(environment, [](const std::string& entry) { return entry.rfind("WINEDEBUG=", 0) == 0; });
+    environment.push_back("WINEDEBUG=+server");
+    std::vector<std::string> arguments = launcher.arguments;
+    arguments.push_back("/S");
+    auto started = ProgramProcess::start({ launcher.executable, arguments, server.displayName(), path, environment });
+    if (!started)
+        fail(kProgram, started.error().message);
+    ProgramProcess program = std::move(started).value();
+    watchStartup(desktop, options.screen, program);
+    std::this_thread::sleep_for(1s);
+    const auto sizeOf = [&] {
+        std::ifstream file(path, std::ios::binary | std::ios::ate);
+        return std::streamoff(file.tellg());
+    };
+    const std::streamoff from = sizeOf();
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSpanSeconds));
+    const std::streamoff to = sizeOf();
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    int status = 0;
+    stopSaver(driver, options.screen, program, status);
+    stopServer();
+
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(from);
+    std::vector<std::pair<std::string, int>> counts;
+    int requests = 0;
+    for (std::string line; file.tellg() < to && std::getline(file, line);) {
+        // "TTTT: name( ..." is a request; "TTTT: name() = ..." and "TTTT: *signal*" are not.
+        const std::size_t colon = line.find(": ");
+        const std::size_t open = line.find('(');
+        if (colon == std::string::npos || open == std::string::npos || open < colon + 3 || line.find(") = ") != std::string::npos)
+            continue;
+        const std::string name = line.substr(colon + 2, open - colon - 2);
+        if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") != std::string::npos)
+            continue;
+        ++requests;
+        auto found = std::find_if(counts.begin(), counts.end(), [&](const auto& entry) { return entry.first == name; });
+        if (found == counts.end())
+            counts.push_back({ name, 1 });
+        else
+            ++found->second;
+    }
+    unlink(path);
+    RequestCount result;
+    result.perFrame = requests / (wall * 60);
+    for (const auto& [name, count] : counts)
+        result.busiest.push_back({ count, name });
+    std::sort(result.busiest.rbegin(), result.busiest.rend());
+    if (result.busiest.size() > 6)
+        result.busiest.resize(6);
+    return result;
+}
+
+std::string busiestText(const RequestCount& count)
+{
+    std::string text;
+    for (const auto& [number, name] : count.busiest)
+        text += (text.empty() ? "" : ", ") + name + " " + std::to_string(number);
+    return text;
+}
+
+// The .scr and the Windows floor under the same Wine, taking turns: first frames, processor
+// time and wineserver requests a frame, side by side.
+void compareWithWindowsFloor(const Launcher& saver, const Launcher& floor, const Options& options, XvfbServer& server,
+    TestDesktop& desktop, XTestDriver& driver)
+{
+    Starts saverStarts, floorStarts;
+    for (int run = 0; run < options.starts; ++run) {
+        startOnce(saver, options.screen, server, desktop, driver, saverStarts);
+        startOnce(floor, options.screen, server, desktop, driver, floorStarts);
+    }
+    std::vector<CpuShare> saverCpu, floorCpu;
+    for (int round = 0; round < options.cpuRounds; ++round) {
+        saverCpu.push_back(cpuWhileAnimating(saver, options, server, desktop, driver));
+        floorCpu.push_back(cpuWhileAnimating(floor, options, server, desktop, driver));
+    }
+    const RequestCount saverRequests = wineserverRequests(saver, options, server, desktop, driver);
+    const RequestCount floorRequests = wineserverRequests(floor, options, server, desktop, driver);
+
+    const auto medianOf = [](const std::vector<CpuShare>& shares, double CpuShare::*part) {
+        std::vector<double> values;
+        for (const CpuShare& share : shares)
+            values.push_back(share.*part);
+        return median(values);
+    };
+    const auto medianTotal = [](const std::vector<CpuShare>& shares) {
+        std::vector<double> values;
+        for (const CpuShare& share : shares)
+            values.push_back(share.total());
+        return median(values);
+    };
+    std::printf("%s beside %s under Wine on Xvfb %dx%dx%d (%d starts each, %d CPU rounds of %d s each, taking turns; load %s)\n",
+        saver.label.c_str(), floor.label.c_str(), options.screen.width, options.screen.height, options.screen.depth,
+        options.starts, options.cpuRounds, options.cpuSpan, loadAverage().c_str());
+    std::printf("%-34s %12s %12s %8s %12s %8s\n", "figure (median)", "saver", "floor", "ratio", "target", "");
+    const auto row = [](const char* what, double saverValue, double floorValue, const char* unit, double target) {
+        const double ratio = floorValue > 0 ? saverValue / floorValue : 0;
+        char targetText[32] = "";
+        if (target > 0)
+            std::snprintf(targetText, sizeof targetText, "<= %.1f x", target);
+        std::printf("%-34s %10.2f%-2s %10.2f%-2s %7.2fx %12s %8s\n", what, saverValue, unit, floorValue, unit, ratio, targetText,
+            target <= 0 ? "" : ratio <= target ? "ok" : "MISSED");
+    };
+    row("first frame after start", saverStarts.firstFrame(), floorStarts.firstFrame(), "ms", 1.3);
+    row("window mapped after start", median(saverStarts.mapped), median(floorStarts.mapped), "ms", 0);
+    row("CPU of one core: program", medianOf(saverCpu, &CpuShare::program), medianOf(floorCpu, &CpuShare::program), " %", 0);
+    row("CPU of one core: wineserver", medianOf(saverCpu, &CpuShare::helper), medianOf(floorCpu, &CpuShare::helper), " %", 0);
+    row("CPU of one core: Xvfb", medianOf(saverCpu, &CpuShare::server), medianOf(floorCpu, &CpuShare::server), " %", 0);
+    row("CPU of one core: all together", medianTotal(saverCpu), medianTotal(floorCpu), " %", 1.3);
+    row("wineserver requests a frame", saverRequests.perFrame, floorRequests.perFrame, "", 2.0);
+    std::printf("  saver's requests over 2 s: %s\n", busiestText(saverRequests).c_str());
+    std::printf("  floor's requests over 2 s: %s\n", busiestText(floorRequests).c_str());
+    std::printf("  CPU rounds, all together (saver / floor):");
+    for (std::size_t round = 0; round < saverCpu.size(); ++round)
+        std::printf(" %.2f / %.2f %%", saverCpu[round].total(), floorCpu[round].total());
+    std::printf("\n\n");
 }
 
 void measure(const Launcher& launcher, const Launcher* floor, const Options& options, XvfbServer& server,
@@ -372,12 +564,20 @@ void measure(const Launcher& launcher, const Launcher* floor, const Options& opt
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        fail(kProgram, "usage: saver_run_bench PATH/TO/vantor1 [--wine PATH/TO/vantor1.scr] [--size WxH] [--depth 16|24] [--seconds N] [--cpu-seconds N] [--starts N] [--rotation-speed N]");
+        fail(kProgram, "usage: saver_run_bench PATH/TO/vantor1 [--wine PATH/TO/vantor1.scr [--wine-floor PATH/TO/win32_saver_floor.exe]] [--size WxH] [--depth 16|24] [--seconds N] [--cpu-seconds N] [--cpu-rounds N] [--starts N] [--rotation-speed N] [--skip-native]");
     const std::string program = argv[1];
     std::string windowsProgram;
+    std::string windowsFloor;
     Options options;
     BenchScreen& screen = options.screen;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    for (int i = 2; i < argc; i += 2) {
+        if (std::strcmp(argv[i], "--skip-native") == 0) {
+            options.skipNative = true;
+            --i; // takes no value
+            continue;
+        }
+        if (i + 1 >= argc)
+            fail(kProgram, std::string("no value after ") + argv[i]);
         if (std::strcmp(argv[i], "--size") == 0) {
             const std::string size = argv[i + 1];
             const std::size_t cross = size.find('x');
@@ -393,6 +593,10 @@ int main(int argc, char** argv)
                 fail(kProgram, "the depth is 16 or 24");
         } else if (std::strcmp(argv[i], "--wine") == 0)
             windowsProgram = argv[i + 1];
+        else if (std::strcmp(argv[i], "--wine-floor") == 0)
+            windowsFloor = argv[i + 1];
+        else if (std::strcmp(argv[i], "--cpu-rounds") == 0)
+            options.cpuRounds = parsePositive(kProgram, argv[i + 1]);
         else if (std::strcmp(argv[i], "--seconds") == 0)
             options.seconds = parsePositive(kProgram, argv[i + 1]);
         else if (std::strcmp(argv[i], "--cpu-seconds") == 0)
@@ -424,7 +628,10 @@ int main(int argc, char** argv)
     screen.tint = desktop.value().asShown(kTint);
 
     const Launcher floor { "tint_floor", ONDESSA_TINT_FLOOR_PATH, {}, {}, -1 };
-    measure({ "vantor1 (Linux)", program, {}, {}, -1 }, &floor, options, server.value(), desktop.value(), driver.value());
+    if (!windowsFloor.empty() && windowsProgram.empty())
+        fail(kProgram, "--wine-floor is measured beside --wine PATH/TO/vantor1.scr");
+    if (!options.skipNative)
+        measure({ "vantor1 (Linux)", program, {}, {}, -1 }, &floor, options, server.value(), desktop.value(), driver.value());
 
     if (!windowsProgram.empty()) {
         auto prefix = WinePrefix::boot(display);
@@ -433,8 +640,14 @@ int main(int argc, char** argv)
         const pid_t wineServer = prefix.value().serverProcess();
         if (wineServer <= 0)
             fail(kProgram, "the Wine prefix has no wineserver running");
-        measure({ "vantor1.scr (Windows, under Wine)", findOnPath("wine"), { windowsProgram }, prefix.value().environment(), wineServer },
-            nullptr, options, server.value(), desktop.value(), driver.value());
+        const Launcher saver { "vantor1.scr", findOnPath("wine"), { windowsProgram }, prefix.value().environment(), wineServer };
+        if (!windowsFloor.empty()) {
+            const Launcher windowsFloorLauncher { "win32_saver_floor", findOnPath("wine"), { windowsFloor },
+                prefix.value().environment(), wineServer };
+            compareWithWindowsFloor(saver, windowsFloorLauncher, options, server.value(), desktop.value(), driver.value());
+        } else {
+            measure(saver, nullptr, options, server.value(), desktop.value(), driver.value());
+        }
     }
     return 0;
 }

@@ -28,6 +28,8 @@ struct ScreenMetrics {
     graphics::Size pixels;
     float dotsPerInchX = 96;
     float dotsPerInchY = 96;
+
+    bool operator==(const ScreenMetrics&) const = default;
 };
 
 // One monitor of the desktop. Desktop pixels have their origin at the primary monitor's

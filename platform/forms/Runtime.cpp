@@ -93,9 +93,12 @@ bool Runtime::exists()
 
 void Runtime::doEvents()
 {
-    while (auto event = windowSystem().pollEvent())
+    bool served = false;
+    while (auto event = windowSystem().pollEvent()) {
         dispatch(*event);
-    serveTimers();
+        served = true;
+    }
+    served |= serveTimers();
 
     bool presented = false;
     // A Paint handler may load or unload forms, so index rather than iterate.
@@ -109,6 +112,8 @@ void Runtime::doEvents()
     }
     if (presented)
         windowSystem().waitForNextFrame();
+    if (served || presented)
+        m_idleTurns.busy();
 }
 
 void Runtime::waitForEvents()
@@ -226,17 +231,18 @@ void Runtime::dispatch(const platform::Event& event)
     }
 }
 
-void Runtime::serveTimers()
+bool Runtime::serveTimers()
 {
-    if (m_timers.empty())
-        return;
+    if (m_timers.empty() || !m_idleTurns.readsClock())
+        return false;
     const platform::TimePoint now = windowSystem().now();
     if (now < m_nextTimerDue)
-        return;
+        return false;
     // A handler may start or stop timers; a timer moved by that waits for the next pass.
     for (std::size_t i = 0; i < m_timers.size(); ++i)
         m_timers[i]->serve(now);
     m_nextTimerDue = nextTimerDue();
+    return true;
 }
 
 void Runtime::formLoaded(Form& form)

@@ -5,6 +5,7 @@
 
 #include "platform/backend/SystemServices.h"
 #include "platform/backend/WindowSystem.h"
+#include "platform/core/IdleTurns.h"
 #include "platform/core/ProgramIdentity.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Units.h"
@@ -56,7 +57,9 @@ public:
     // One pass: handles every pending event, raises due timers and pending paints, and puts
     // changed windows on the screen. After presenting it waits for the display's next refresh,
     // so an animation that yields between frames runs at the display's pace with the
-    // processor idle in between. It never busy-waits.
+    // processor idle in between. It never busy-waits. Timers are checked against the clock on
+    // the turns right after something happened and then on one idle turn in a few dozen
+    // (IdleTurns): a loop of hundreds of idle turns reads it a few dozen times, not each turn.
     void doEvents();
     // Blocks until an event is pending or the next timer is due.
     void waitForEvents();
@@ -106,7 +109,8 @@ public:
 private:
     void reportError(const RuntimeError& error);
     void dispatch(const platform::Event& event);
-    void serveTimers();
+    // True when a timer was due; the clock is read only on the turns IdleTurns picks.
+    bool serveTimers();
     platform::TimePoint nextTimerDue() const;
 
     void open() const;
@@ -120,6 +124,7 @@ private:
     std::vector<Form*> m_loadedForms;
     std::vector<Timer*> m_timers;
     platform::TimePoint m_nextTimerDue = platform::TimePoint::max();
+    platform::IdleTurns m_idleTurns;
     std::vector<Form*> m_modal;
     std::unordered_map<std::type_index, std::unique_ptr<Form>> m_defaultInstances;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_layerStates;

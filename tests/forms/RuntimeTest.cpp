@@ -197,6 +197,34 @@ TEST_F(RuntimeTest, ATimerStopsWhenItsFormUnloadsAndCountsAfreshWhenItLoadsAgain
     EXPECT_EQ(form.ticks, 1);
 }
 
+TEST_F(RuntimeTest, ALongIdleLoopReadsTheClockOnAFewTurnsYetServesADueTimerWithinThem)
+{
+    TickingForm form;
+    form.Load();
+    backend.advanceClock(std::chrono::seconds(1));
+    runtime.doEvents();
+    runtime.doEvents();
+    ASSERT_EQ(form.ticks, 2) << "the first tick's handler let the second come due";
+
+    // A frame's worth of the saver's loop: 501 turns with nothing to do but a timer to watch.
+    const int readsBefore = backend.clockReads();
+    for (int turn = 0; turn <= 500; ++turn)
+        runtime.doEvents();
+    const int reads = backend.clockReads() - readsBefore;
+    EXPECT_GT(reads, 0);
+    EXPECT_LT(reads, 40) << "the clock was read on most idle turns";
+
+    // Due deep in a long idle run: served within one stride of turns.
+    backend.advanceClock(std::chrono::seconds(1));
+    for (unsigned turn = 0; turn < platform::IdleTurns::kStride && form.ticks == 2; ++turn)
+        runtime.doEvents();
+    EXPECT_EQ(form.ticks, 3);
+    // Right after something was served the next turn reads the clock again.
+    backend.advanceClock(std::chrono::seconds(1));
+    runtime.doEvents();
+    EXPECT_EQ(form.ticks, 4);
+}
+
 TEST_F(RuntimeTest, AWaitWithNothingToComeFailsInsteadOfHanging)
 {
     Form form({ .client = { 0, 0, 1500, 1500 } });

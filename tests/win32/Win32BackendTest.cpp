@@ -147,6 +147,65 @@ TEST_F(Win32BackendTest, TwipsPerPixelComeFromTheMonitorsDpi)
     }
 }
 
+// Frames ask for the screen's metrics many times (every twips conversion); the system is asked
+// once, and again only when it says the display changed.
+TEST_F(Win32BackendTest, TheDisplayIsReadOncePerChangeNeverPerFrame)
+{
+    const WindowHandle window = show(WindowKind::FullScreen, {});
+    auto store = backend().createBackingStore(window, backend().screenMetrics().pixels, 0xFF000000u);
+    settle();
+    const int reads = backend().displayReads();
+    for (int frame = 0; frame < 10; ++frame) {
+        const Rect moved { 10 * frame, 5 * frame, 213, 307 };
+        store->pixels().fillRect(moved, 0xFFFF0000u);
+        store->flush({ &moved, 1 });
+        for (int conversion = 0; conversion < 8; ++conversion)
+            backend().screenMetrics();
+        backend().monitors();
+        backend().waitForNextFrame();
+        while (backend().pollEvent()) { }
+    }
+    EXPECT_EQ(backend().displayReads(), reads);
+}
+
+struct DisplayMessageCase {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    int reads; // of the display, after the message reached two windows
+};
+
+class Win32DisplayMessage : public Win32BackendTest, public testing::WithParamInterface<DisplayMessageCase> { };
+
+TEST_P(Win32DisplayMessage, ReadsTheDisplayAgainOnceWhateverTheWindowsThatHeardIt)
+{
+    const DisplayMessageCase& c = GetParam();
+    const WindowHandle saver = show(WindowKind::FullScreen, {});
+    const WindowHandle cover = show(WindowKind::Cover, { 0, 0, 64, 64 });
+    settle();
+    const int reads = backend().displayReads();
+    // As the system sends it: to every top-level window. WM_DPICHANGED carries the suggested
+    // rectangle; nothing here changes, so the runtime hears of nothing.
+    RECT suggested { 0, 0, 64, 64 };
+    const LPARAM lParam = c.message == WM_DPICHANGED ? reinterpret_cast<LPARAM>(&suggested) : 0;
+    for (const WindowHandle window : { saver, cover })
+        SendMessageW(hwndOf(window), c.message, c.wParam, lParam);
+    bool changed = false;
+    backend().waitForEvents(backend().now() + std::chrono::milliseconds(50));
+    while (auto event = backend().pollEvent())
+        changed |= std::holds_alternative<DisplayChangedEvent>(*event);
+    EXPECT_EQ(backend().displayReads() - reads, c.reads);
+    EXPECT_FALSE(changed) << "the same display was reported as changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Win32DisplayMessage,
+    testing::Values(DisplayMessageCase { "display mode", WM_DISPLAYCHANGE, 32, 1 },
+        DisplayMessageCase { "dpi", WM_DPICHANGED, MAKEWPARAM(96, 96), 1 },
+        DisplayMessageCase { "work area", WM_SETTINGCHANGE, SPI_SETWORKAREA, 1 },
+        DisplayMessageCase { "window metrics", WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 1 },
+        DisplayMessageCase { "wallpaper, no display change", WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0 }),
+    [](const testing::TestParamInfo<DisplayMessageCase>& testCase) { return testing_support::caseName(testCase.param.what); });
+
 struct MessageCase {
     const char* what;
     UINT message;

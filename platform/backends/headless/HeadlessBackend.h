@@ -85,6 +85,7 @@ public:
     bool cursorVisible() const { return m_cursorVisible; }
     const std::vector<OpenRecord>& opens() const { return m_opens; }
     int framesWaited() const { return m_framesWaited; }
+    int clockReads() const { return m_clockReads; }
     int captures() const { return m_captures; }
     int copiesKept() const { return m_copiesKept; }
     // The desktop with every visible window's presented pixels over it; its top-left is
@@ -109,7 +110,11 @@ public:
     std::optional<Event> pollEvent() override;
     void waitForEvents(TimePoint deadline) override;
     void waitForNextFrame() override;
-    TimePoint now() const override { return m_now; }
+    TimePoint now() const override
+    {
+        ++m_clockReads;
+        return m_now;
+    }
     void setCursorVisible(bool visible) override;
     bool fullScreenWindowGiven() const override { return m_options.fullScreenWindowGiven; }
     bool claimInstance() override { return m_options.anotherInstanceRunning; }
@@ -132,6 +137,7 @@ private:
     graphics::Point m_desktopOrigin;
     TimePoint m_now = TimePoint {} + std::chrono::hours(1);
     TimePoint m_clockOrigin = m_now;
+    mutable int m_clockReads = 0;
     std::deque<Event> m_queue;
     std::multimap<std::uint64_t, std::function<void(HeadlessBackend&)>> m_scheduled;
     std::function<void(HeadlessBackend&)> m_passObserver;

@@ -33,8 +33,10 @@ bool Win32Backend::initialize(std::string& error)
 
     WNDCLASSEXW windowClass {};
     windowClass.cbSize = sizeof windowClass;
-    // No CS_DBLCLKS: a quick second click arrives as a press like the first.
-    windowClass.style = 0;
+    // No CS_DBLCLKS: a quick second click arrives as a press like the first. CS_OWNDC: each
+    // window keeps one device context for its life, so a frame fetches none (under Wine a fresh
+    // one costs server requests and a font set-up).
+    windowClass.style = CS_OWNDC;
     windowClass.lpfnWndProc = &Win32Backend::windowProcedure;
     windowClass.hInstance = m_instance;
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
@@ -61,17 +63,6 @@ Win32Backend::~Win32Backend()
         ShowCursor(TRUE); // the system's count goes back where we found it
     if (m_windowClass)
         UnregisterClassW(m_windowClassName.c_str(), m_instance);
-}
-
-ScreenMetrics Win32Backend::screenMetrics() const
-{
-    // The primary monitor: the saver covers it and the dialog's place is measured from it.
-    ScreenMetrics metrics;
-    metrics.pixels = { GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) };
-    const MonitorDpi dpi = dpiOfMonitor(MonitorFromPoint(POINT { 0, 0 }, MONITOR_DEFAULTTOPRIMARY));
-    metrics.dotsPerInchX = dpi.x;
-    metrics.dotsPerInchY = dpi.y;
-    return metrics;
 }
 
 TimePoint Win32Backend::now() const

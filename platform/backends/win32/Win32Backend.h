@@ -8,13 +8,14 @@
 //
 // Implementation files, one per concern: Win32Backend.cpp (start-up, metrics, clock),
 // Win32Window.cpp, Win32Events.cpp, Win32Present.cpp, Win32Capture.cpp, Win32Cursor.cpp,
-// Win32Monitors.cpp, Win32MessageBox.cpp, with Win32FramePacer, Win32Dpi, Win32Ansi,
+// Win32Display.cpp, Win32MessageBox.cpp, with Win32FramePacer, Win32Dpi, Win32Ansi,
 // Win32CommandLine and Win32DibSection beside. The system services (registry, shell, instance
 // mutex, GDI text) are Win32SystemServices.
 
 #include "platform/backends/win32/Win32DibSection.h"
 #include "platform/backends/win32/Win32FramePacer.h"
 #include "platform/backends/win32/Win32WindowSystem.h"
+#include "platform/core/IdleTurns.h"
 #include "platform/core/ProgramIdentity.h"
 #include "platform/core/Result.h"
 
@@ -61,6 +62,7 @@ public:
     NativeWindow nativeWindow(WindowHandle window) const override;
     std::optional<Event> translate(WindowHandle window, UINT message, WPARAM wParam, LPARAM lParam) const override;
     bool livesInDibSection(const WindowBackingStore& store) const override;
+    int displayReads() const override { return m_displayReads; }
     // The system window behind a handle (null when unknown): the owner of the services' and
     // the message box's windows.
     HWND hwndOf(WindowHandle window) const;
@@ -71,6 +73,7 @@ private:
 
     struct WindowState {
         HWND hwnd = nullptr;
+        HDC dc = nullptr; // the window's own (CS_OWNDC): fetched once, valid while the window lives
         WindowKind kind = WindowKind::Dialog;
         graphics::Rect bounds;
         bool shown = false;
@@ -92,8 +95,19 @@ private:
     void flush(WindowHandle window, const graphics::Surface& surface, const Win32DibSection* dib, std::span<const graphics::Rect> dirty);
     void repaint(WindowState& state, HDC target, const RECT& area);
     void activate(const WindowState& state);
-    static std::vector<Monitor> readMonitors();
-    // Reads the monitors again after WM_DISPLAYCHANGE; true when they changed.
+    // The screen as the system reports it: read when first asked for, and again only when a
+    // message says it changed (under Wine every read is a round trip to its server).
+    struct Display {
+        ScreenMetrics metrics;
+        std::vector<Monitor> monitors; // the primary first; never empty
+
+        bool operator==(const Display&) const = default;
+    };
+    const Display& display() const;
+    Display readDisplay() const;
+    // Whether `message` says the screen's size, resolution or monitors may have changed.
+    static bool changesDisplay(UINT message, WPARAM wParam);
+    // Reads the display again after such a message; true when it changed.
     bool followDisplayChange();
 
     HINSTANCE m_instance = nullptr;
@@ -102,9 +116,12 @@ private:
     std::unordered_map<WindowHandle, WindowState> m_windows;
     WindowHandle m_nextHandle = 1;
     std::deque<Event> m_events;
-    mutable std::vector<Monitor> m_monitors; // read when first asked for
+    mutable std::optional<Display> m_display;
+    mutable int m_displayReads = 0;
+    bool m_displayCheckPending = false; // a message said it changed: read it after this pump
     long long m_ticksPerSecond = 1;
     TimePoint m_lastPump {};
+    IdleTurns m_idlePolls; // which empty polls read the clock to see whether a pump is due
     bool m_cursorHidden = false; // we lowered the system's count by one, to give back at the end
 
     Win32FramePacer m_pacer;

@@ -9,7 +9,8 @@ namespace ondessa::platform::win32 {
 namespace {
 
 // The runtime polls tens of thousands of times a second while it paces animation; between
-// looks at the message queue it only looks at ours, which costs next to nothing.
+// looks at the message queue it only looks at ours, which costs next to nothing, and reads
+// the clock to see whether a look is due only on the polls IdleTurns picks.
 constexpr auto kPumpInterval = std::chrono::milliseconds(1);
 
 int shiftBits()
@@ -90,6 +91,10 @@ LRESULT Win32Backend::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
     if (!state)
         return DefWindowProcW(hwnd, message, wParam, lParam);
 
+    // Every top-level window hears of it: the display is read again once, after this pump.
+    if (changesDisplay(message, wParam))
+        m_displayCheckPending = true;
+
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT paint {};
@@ -108,11 +113,6 @@ LRESULT Win32Backend::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
     case WM_MOUSEACTIVATE:
         if (state->kind == WindowKind::Cover)
             return MA_NOACTIVATE; // a click there is the saver's input, and the saver keeps the keyboard
-        break;
-    case WM_DISPLAYCHANGE:
-        // Every top-level window hears of it; the first to find the monitors changed tells the runtime.
-        if (followDisplayChange())
-            m_events.push_back(DisplayChangedEvent {});
         break;
     case WM_SETCURSOR:
         if ((m_cursorHidden || state->kind == WindowKind::Cover) && LOWORD(lParam) == HTCLIENT) {
@@ -162,14 +162,20 @@ void Win32Backend::pumpMessages()
         }
         DispatchMessageW(&message);
     }
+    if (m_displayCheckPending) {
+        m_displayCheckPending = false;
+        if (followDisplayChange())
+            m_events.push_back(DisplayChangedEvent {});
+    }
 }
 
 std::optional<Event> Win32Backend::pollEvent()
 {
-    if (m_events.empty() && now() - m_lastPump >= kPumpInterval)
+    if (m_events.empty() && m_idlePolls.readsClock() && now() - m_lastPump >= kPumpInterval)
         pumpMessages();
     if (m_events.empty())
         return std::nullopt;
+    m_idlePolls.busy();
     Event event = std::move(m_events.front());
     m_events.pop_front();
     return event;
@@ -198,6 +204,7 @@ void Win32Backend::waitForNextFrame()
 {
     GdiFlush(); // what was presented goes out before we sleep
     m_pacer.waitForNextFrame();
+    m_idlePolls.busy(); // the next poll looks at the queue: input may have come while we slept
 }
 
 } // namespace ondessa::platform::win32

@@ -22,7 +22,7 @@ void Win32Backend::flush(WindowHandle window, const graphics::Surface& surface, 
     if (!state || surface.isEmpty())
         return;
     const graphics::Rect limit = surface.rect().intersected({ 0, 0, state->bounds.width, state->bounds.height });
-    HDC target = GetDC(state->hwnd);
+    const HDC target = state->dc;
     if (!target)
         return;
     for (const graphics::Rect& rect : dirty) {
@@ -38,7 +38,6 @@ void Win32Backend::flush(WindowHandle window, const graphics::Surface& surface, 
                 UINT(area.height), surface.row(area.y), &info, DIB_RGB_COLORS);
         }
     }
-    ReleaseDC(state->hwnd, target);
 }
 
 void Win32Backend::repaint(WindowState& state, HDC target, const RECT& area)

@@ -92,7 +92,7 @@ WindowHandle Win32Backend::createWindow(const WindowDescription& description)
     state.kind = description.kind;
     state.bounds = description.bounds;
     if (state.kind == WindowKind::FullScreen && state.bounds.isEmpty())
-        state.bounds = { 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) };
+        state.bounds = { 0, 0, display().metrics.pixels.width, display().metrics.pixels.height };
     state.bounds = clampedBounds(state.bounds);
 
     const WindowStyle style = styleFor(description);
@@ -102,6 +102,7 @@ WindowHandle Win32Backend::createWindow(const WindowDescription& description)
         nullptr, m_instance, this);
     if (!state.hwnd)
         return kNoWindow;
+    state.dc = GetDC(state.hwnd);
     if (style.style != WS_POPUP) {
         const RECT outer = outerRect(state.hwnd, state.bounds);
         SetWindowPos(state.hwnd, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,

@@ -30,6 +30,9 @@ public:
     // For tests: whether `store` (made by this window system) keeps its pixels in a DIB
     // section's own memory, so GDI reads them without a copy.
     virtual bool livesInDibSection(const WindowBackingStore& store) const = 0;
+    // For tests: how many times the screen's size, DPI and monitors have been read from the
+    // system. They are kept until the system says the display changed.
+    virtual int displayReads() const = 0;
 };
 
 } // namespace ondessa::platform::win32

@@ -13,6 +13,7 @@
 #include "tests/e2e/program/ScreenReads.h"
 #include "tests/e2e/program/TestDesktop.h"
 #include "tests/e2e/wine/WinePrefix.h"
+#include "tests/e2e/wine/WineSaverScreen.h"
 
 #include <optional>
 #include <thread>
@@ -22,9 +23,6 @@ namespace {
 using namespace ondessa::e2e;
 using namespace std::chrono_literals;
 
-constexpr const char* kProgram = ONDESSA_WINDOWS_PROGRAM;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kTint = 0xAAD2FA; // white through the saver's glass
 constexpr MonitorArea kPrimary { 0, 0, 800, 600 };
 constexpr MonitorArea kOther { 800, 0, 640, 480 };
 
@@ -70,7 +68,7 @@ protected:
     void TearDown() override
     {
         m_program.reset();
-        waitUntil([&] { return !m_driver->waitForWindow("Velora Screen Saver", 0ms); }, 5s);
+        waitUntil([&] { return !m_driver->waitForWindow(kSaverName, 0ms); }, 5s);
     }
 
     static const std::string& display() { return wineHeads()->heads.displayName(); }
@@ -85,7 +83,7 @@ protected:
         auto started = ProgramProcess::start({ findOnPath("wine"), { kProgram, "/s" }, display(), "", environment });
         ASSERT_TRUE(started) << started.error().message;
         m_program.emplace(std::move(started).value());
-        const auto saver = driver().waitForWindow("Velora Screen Saver", 15s);
+        const auto saver = driver().waitForWindow(kSaverName, 15s);
         ASSERT_TRUE(saver) << saver.error().message;
         EXPECT_EQ(saver.value().x, kPrimary.x);
         EXPECT_EQ(saver.value().y, kPrimary.y);

@@ -17,6 +17,7 @@
 #include "tests/e2e/program/RecordingOpener.h"
 #include "tests/e2e/program/TestDesktop.h"
 #include "tests/e2e/wine/WinePrefix.h"
+#include "tests/e2e/wine/WineSaverScreen.h"
 
 #include <algorithm>
 #include <optional>
@@ -27,14 +28,10 @@ namespace {
 using namespace ondessa::e2e;
 using namespace std::chrono_literals;
 
-constexpr const char* kProgram = ONDESSA_WINDOWS_PROGRAM;
-constexpr const char* kSaverName = "Velora Screen Saver";
 constexpr const char* kDialogName = "Tarnik ScreenSaver";
 constexpr const char* kMessageName = "Visiting Quillet web page";
 constexpr const char* kAddress = "http://www.holvenar.example/hi/quillet";
 constexpr const char* kRemoteAccessKey = "HKLM\\System\\CurrentControlSet\\Services\\RemoteAccess";
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kTint = 0xAAD2FA; // white through the saver's glass
 constexpr std::uint32_t kBand = 0xFF8080;
 constexpr std::uint32_t kPink = 0xFFC0FF;
 constexpr int kScreenWidth = 1024;
