@@ -89,7 +89,7 @@ TEST(Win32FramePacerTest, PausedItWaitsInBoundedSleepsUntilTheRuntimeHasEvents)
     EXPECT_FALSE(pacer.setPaused(Win32FramePacer::kDisplayOff, true));
     EXPECT_FALSE(pacer.painting());
     int serves = 0;
-    host.whenServed = [&] { host.eventsWaiting = ++serves == 40; };
+    host.whenServed = [&] { host.eventsWaiting = ++serves >= 40; };
     pacer.waitForNextFrame();
     EXPECT_EQ(serves, 40);
     for (std::chrono::nanoseconds sleep : host.sleeps)

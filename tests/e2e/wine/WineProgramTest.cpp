@@ -198,7 +198,16 @@ protected:
         const std::optional<int> status = program().waitForExit(5000ms);
         ASSERT_TRUE(status.has_value()) << "the program is still running";
         EXPECT_EQ(*status, 0);
-        EXPECT_TRUE(waitUntil([&] { return visibleWindows().empty(); }, 3s)) << "a window of the program is still shown";
+        const auto ours = [&] {
+            std::vector<WindowInfo> shown = visibleWindows();
+            // The other program's window and the window manager's frames are not ours.
+            std::erase_if(shown, [&](const WindowInfo& info) {
+                return info.name == kOtherName || (m_windowManager && info.name.empty());
+            });
+            return shown;
+        };
+        EXPECT_TRUE(waitUntil([&] { return ours().empty(); }, 3s))
+            << "a window of the program is still shown: " << (ours().empty() ? "" : ours().front().name);
     }
 
     void expectStillRunning()
