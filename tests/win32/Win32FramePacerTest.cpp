@@ -1,5 +1,5 @@
 // The frame pacer against a stand-in clock and message queue: a frame's wait is made of bounded
-// sleeps, each followed by serving the messages, and ends on the beat; while painting is paused
+// sleeps, the messages served as soon as one ends a sleep, and ends on the beat; while painting is paused
 // it lasts until the runtime has events or painting resumes.
 
 #include "platform/backends/win32/Win32FramePacer.h"
@@ -18,11 +18,14 @@ using Clock = Win32FramePacer::Clock;
 class StandInHost : public Win32FramePacer::Host {
 public:
     Clock::time_point now() const override { return m_now; }
-    void sleep(std::chrono::nanoseconds atMost) override
+    bool sleep(std::chrono::nanoseconds atMost) override
     {
         sleeps.push_back(atMost);
-        m_now += std::min(atMost, wakeAfter); // a message may wake it early
         served.push_back(false);
+        const bool message = wakeAfter < atMost; // a message wakes it early
+        m_now += message ? wakeAfter : atMost;
+        messages.push_back(message);
+        return message;
     }
     bool serveMessages() override
     {
@@ -36,6 +39,7 @@ public:
 
     std::vector<std::chrono::nanoseconds> sleeps;
     std::vector<bool> served; // per sleep: were messages served after it
+    std::vector<bool> messages; // per sleep: did a message end it
     std::chrono::nanoseconds wakeAfter = 24h;
     bool eventsWaiting = false;
     std::function<void()> whenServed;
@@ -67,7 +71,7 @@ TEST_P(Win32FramePacerBeat, WaitsForTheTickInBoundedSleepsServingMessagesAfterEa
     ASSERT_FALSE(host.sleeps.empty());
     for (std::size_t i = 0; i < host.sleeps.size(); ++i) {
         EXPECT_LE(host.sleeps[i], Win32FramePacer::kLongestSleep) << "sleep " << i;
-        EXPECT_TRUE(host.served[i]) << "no messages served after sleep " << i;
+        EXPECT_EQ(host.served[i], host.messages[i]) << "sleep " << i << ": messages served only when one came";
     }
 
     // More than a frame late: no wait, the beat starts again.
@@ -121,6 +125,7 @@ TEST(Win32FramePacerTest, TheDisplayGoingOffEndsAFramesWait)
     StandInHost host;
     Win32FramePacer pacer(host, 1s);
     pacer.waitForNextFrame();
+    host.wakeAfter = 5ms; // a message: the display goes off
     host.whenServed = [&] { pacer.setPaused(Win32FramePacer::kDisplayOff, true); };
     pacer.waitForNextFrame();
     EXPECT_EQ(host.sleeps.size(), 1u) << "it went on waiting for a frame nobody sees";

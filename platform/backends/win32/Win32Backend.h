@@ -102,7 +102,7 @@ private:
     bool takeKeyboard(const WindowState& state);
     void pausePainting(Win32FramePacer::PauseReason reason, bool paused);
     // Win32FramePacer::Host; now() is the window system's own.
-    void sleep(std::chrono::nanoseconds atMost) override;
+    bool sleep(std::chrono::nanoseconds atMost) override;
     bool serveMessages() override;
     static std::vector<Monitor> readMonitors();
     // Reads the monitors again after WM_DISPLAYCHANGE; true when they changed.

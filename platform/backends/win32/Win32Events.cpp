@@ -217,14 +217,16 @@ void Win32Backend::waitForNextFrame()
     m_pacer.waitForNextFrame();
 }
 
-void Win32Backend::sleep(std::chrono::nanoseconds atMost)
+bool Win32Backend::sleep(std::chrono::nanoseconds atMost)
 {
     LARGE_INTEGER due {};
     due.QuadPart = -std::max<LONGLONG>(1, atMost.count() / 100); // relative, in 100 ns units
     const bool armed = m_timer && SetWaitableTimer(m_timer, &due, 0, nullptr, nullptr, FALSE);
     // The timer is the precise wake-up; the time-out (whole milliseconds) only bounds the wait.
     const auto bound = std::chrono::ceil<std::chrono::milliseconds>(atMost).count();
-    MsgWaitForMultipleObjectsEx(armed ? 1 : 0, armed ? &m_timer : nullptr, DWORD(bound), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const DWORD count = armed ? 1 : 0;
+    return MsgWaitForMultipleObjectsEx(count, armed ? &m_timer : nullptr, DWORD(bound), QS_ALLINPUT, MWMO_INPUTAVAILABLE)
+        == WAIT_OBJECT_0 + count;
 }
 
 bool Win32Backend::serveMessages()

@@ -39,7 +39,8 @@ void Win32FramePacer::waitForNextFrame()
     }
     m_nextTick = tick + m_period;
     for (Clock::time_point now = current; now < tick; now = m_host.now()) {
-        m_host.sleep(std::min<std::chrono::nanoseconds>(tick - now, kLongestSleep));
+        if (!m_host.sleep(std::min<std::chrono::nanoseconds>(tick - now, kLongestSleep)))
+            continue;
         m_host.serveMessages(); // queued for the runtime, which takes them after this frame
         if (!painting())
             return; // the display went off meanwhile: the next wait is the paused one

@@ -1,7 +1,7 @@
 #pragma once
 // Paces frames at the display's refresh without ever leaving the message queue unserved: every
-// sleep is bounded and ends early for a message, and messages arriving meanwhile are served
-// while the beat holds, so the window never looks hung. While nothing may be painted (the
+// sleep is bounded and ends early for a message, which is served at once while the beat holds,
+// so the window never looks hung. A sleep the timer ends serves nothing: there is nothing. While nothing may be painted (the
 // display off, the session locked or disconnected) a frame's wait lasts until input arrives or
 // painting resumes, serving messages all along.
 //
@@ -19,8 +19,8 @@ public:
     class Host {
     public:
         virtual Clock::time_point now() const = 0;
-        // Sleeps for `atMost`, or less when a message arrives.
-        virtual void sleep(std::chrono::nanoseconds atMost) = 0;
+        // Sleeps for `atMost`, or less when a message arrives; true when one did.
+        virtual bool sleep(std::chrono::nanoseconds atMost) = 0;
         // Serves the messages waiting; true when the runtime has events to handle.
         virtual bool serveMessages() = 0;
 
