@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xserver-xephyr xauth x11-apps imagemagick iproute2 openbox
   faketime
+  xscreensaver lintian libxml2-utils man-db file
   binutils-mingw-w64-x86-64
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix nasm dpkg-dev
   wine wine64

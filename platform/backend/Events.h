@@ -79,7 +79,11 @@ struct WindowDestroyedEvent {
 // reconfigured, a new font DPI); screenMetrics() and monitors() already report the new values.
 struct DisplayChangedEvent { };
 
+// The system asked the program to end (a screen-saver daemon's SIGTERM): it ends at once, its
+// windows closed as at any end.
+struct TerminationRequestedEvent { };
+
 using Event = std::variant<MouseMoveEvent, MouseButtonEvent, KeyEvent, ExposeEvent, CloseRequestEvent, DisplayLostEvent,
-    WindowDestroyedEvent, DisplayChangedEvent>;
+    WindowDestroyedEvent, DisplayChangedEvent, TerminationRequestedEvent>;
 
 } // namespace ondessa::platform

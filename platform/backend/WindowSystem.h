@@ -100,6 +100,11 @@ public:
 
     // The pointer's shape: shown, or nothing at all over the program's windows.
     virtual void setCursorVisible(bool visible) = 0;
+
+    // The full-screen window is one another program gives us (a screen-saver daemon's window
+    // or its preview): that program holds the input and decides when we end, and nothing of
+    // ours can show above its window.
+    virtual bool fullScreenWindowGiven() const = 0;
 };
 
 } // namespace ondessa::platform

@@ -48,6 +48,12 @@ public:
 
     // Closing the box answers it, as its OK button does.
     void closeRequested() override { Hide(); }
+    // So does Escape, as the system's own message box does.
+    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t) override
+    {
+        if (KeyCode == platform::kKeyEscape)
+            Hide();
+    }
 
 private:
     Label m_prompt;

@@ -167,6 +167,9 @@ void Runtime::reportError(const RuntimeError& error)
     while (!m_loadedForms.empty())
         m_loadedForms.back()->Unload();
     windowSystem().setCursorVisible(true);
+    // A box would open under the given window, where nobody could close it: stderr only.
+    if (windowSystem().fullScreenWindowGiven())
+        return;
     try {
         MsgBox(message, vbOKOnly, m_identity.name);
     } catch (const ProgramEnd&) {
@@ -182,7 +185,7 @@ void Runtime::end()
 
 void Runtime::dispatch(const platform::Event& event)
 {
-    if (std::holds_alternative<platform::DisplayLostEvent>(event))
+    if (std::holds_alternative<platform::DisplayLostEvent>(event) || std::holds_alternative<platform::TerminationRequestedEvent>(event))
         end();
     if (std::holds_alternative<platform::DisplayChangedEvent>(event)) {
         for (Form* form : m_loadedForms)

@@ -63,6 +63,40 @@ INSTANTIATE_TEST_SUITE_P(Errors, RuntimeErrorTest,
         }),
     [](const auto& instance) { return instance.index == 0 ? "Overflow" : "OutOfMemory"; });
 
+// In a window another program gives (a screen-saver daemon's), a box would open underneath it
+// where nobody can close it: the message goes to stderr only.
+TEST(RuntimeGivenWindowTest, AnUnhandledErrorShowsNoBoxAndEndsWithStatusOne)
+{
+    platform::HeadlessBackend backend({ .fullScreenWindowGiven = true });
+    Runtime runtime { backend, backend, testing_support::testIdentity(), "" };
+    testing::internal::CaptureStderr();
+    const int status = runtime.run([] {
+        RuntimeErrorTest::showThenHideTheCursor();
+        throw RuntimeError::overflow();
+    });
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("Run-time error '6'"), std::string::npos) << errors;
+    EXPECT_EQ(backend.window(backend.lastWindow())->description.title, "") << "a box was opened";
+    EXPECT_FALSE(RuntimeErrorTest::window().isLoaded());
+}
+
+// A termination signal ends the program at once, as its own End would (status 0).
+TEST_F(RuntimeTest, ATerminationRequestEndsTheProgramAtOnce)
+{
+    struct Window : Form {
+        Window() : Form({ .borderStyle = BorderStyle::None, .client = { 0, 0, 1500, 1500 } }) { }
+    };
+    backend.atPass(3, [](platform::HeadlessBackend& display) { display.queueEvent(platform::TerminationRequestedEvent {}); });
+    const int status = runtime.run([] {
+        Runtime::current().defaultInstance<Window>().Show();
+        for (;;)
+            DoEvents();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_LE(backend.passes(), 4u);
+}
+
 TEST(RuntimeDisplayTest, TheDisplayOpensOnlyWhenNeededAndItsFailureEndsWithStatusOne)
 {
     int opened = 0;

@@ -28,6 +28,7 @@ struct HeadlessOptions {
     bool captureWorks = true;
     bool anotherInstanceRunning = false;
     bool keepsCopies = false; // holds copies for the program, as a display server can
+    bool fullScreenWindowGiven = false; // as when running in a screen-saver daemon's window
 };
 
 class HeadlessBackend final : public WindowSystem, public SystemServices {
@@ -110,6 +111,7 @@ public:
     void waitForNextFrame() override;
     TimePoint now() const override { return m_now; }
     void setCursorVisible(bool visible) override;
+    bool fullScreenWindowGiven() const override { return m_options.fullScreenWindowGiven; }
     bool claimInstance() override { return m_options.anotherInstanceRunning; }
     TextRenderer& textRenderer() override;
     const RegistryView& registry() const override { return m_registry; }

@@ -59,6 +59,7 @@ public:
     TimePoint now() const override;
 
     void setCursorVisible(bool visible) override;
+    bool fullScreenWindowGiven() const override { return false; } // "/p HWND" opens nothing
 
     NativeWindow nativeWindow(WindowHandle window) const override;
     std::optional<Event> translate(WindowHandle window, UINT message, WPARAM wParam, LPARAM lParam) const override;

@@ -1,12 +1,23 @@
 #include "platform/backend/PlatformBackend.h"
 
 #include "platform/backends/x11/X11Backend.h"
+#include "platform/backends/x11/X11HackCommandLine.h"
 #include "platform/linux/LinuxSystemServices.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace ondessa::platform {
+
+namespace {
+
+// The command line as read at start: the window a screen-saver daemon gave us, or why the
+// window it named cannot be used, said once the display is asked for.
+std::optional<x11::X11HackCommandLine> g_hackCommandLine;
+
+} // namespace
 
 void prepareProcess()
 {
@@ -23,7 +34,15 @@ void prepareProcess()
 
 std::optional<Platform> createPlatform(const ProgramIdentity& identity, std::string& error)
 {
-    auto opened = x11::X11Backend::open(nullptr, identity);
+    unsigned long givenWindow = 0;
+    if (g_hackCommandLine) {
+        if (!g_hackCommandLine->error().empty()) {
+            error = identity.name + ": " + g_hackCommandLine->error();
+            return std::nullopt;
+        }
+        givenWindow = g_hackCommandLine->window();
+    }
+    auto opened = x11::X11Backend::open(nullptr, identity, givenWindow);
     if (!opened) {
         error = opened.error().message;
         return std::nullopt;
@@ -47,13 +66,9 @@ Result<std::unique_ptr<X11WindowSystem>> X11WindowSystem::open(const char* displ
 
 std::string commandArguments(int argc, char** argv)
 {
-    std::string arguments;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            arguments += ' ';
-        arguments += argv[i];
-    }
-    return arguments;
+    const std::span<const char* const> arguments(argv + 1, argc > 1 ? std::size_t(argc - 1) : 0);
+    g_hackCommandLine = x11::X11HackCommandLine::read(arguments, std::getenv("XSCREENSAVER_WINDOW"));
+    return g_hackCommandLine->arguments();
 }
 
 } // namespace ondessa::platform

@@ -33,7 +33,8 @@ bool isLocalConnection(Display* display)
 
 } // namespace
 
-Result<std::unique_ptr<X11Backend>> X11Backend::open(const char* displayName, const ProgramIdentity& identity)
+Result<std::unique_ptr<X11Backend>> X11Backend::open(const char* displayName, const ProgramIdentity& identity,
+    unsigned long givenWindow)
 {
     X11ErrorTrap::installHandlers(identity.name);
     const std::string& programName = identity.name;
@@ -44,17 +45,28 @@ Result<std::unique_ptr<X11Backend>> X11Backend::open(const char* displayName, co
             return Error { programName + ": no display to open: DISPLAY is not set" };
         return Error { programName + ": cannot open display '" + label + "'" };
     }
-    std::unique_ptr<X11Backend> backend(new X11Backend(display, identity));
+    std::unique_ptr<X11Backend> backend(new X11Backend(display, identity, givenWindow));
     std::string error;
     if (!backend->initialize(error))
         return Error { programName + ": " + error };
     return backend;
 }
 
-X11Backend::X11Backend(Display* display, const ProgramIdentity& identity)
+namespace {
+
+// One saver per display; drawn into given windows, one per window (a daemon runs one per monitor).
+std::string instanceNameFor(const ProgramIdentity& identity, ::Window givenWindow)
+{
+    return givenWindow ? identity.instanceName + ".Window." + std::to_string(givenWindow) : identity.instanceName;
+}
+
+} // namespace
+
+X11Backend::X11Backend(Display* display, const ProgramIdentity& identity, ::Window givenWindow)
     : m_display(display)
-    , m_instanceGuard(display, DefaultRootWindow(display), identity.instanceName)
+    , m_instanceGuard(display, DefaultRootWindow(display), instanceNameFor(identity, givenWindow), identity.name)
     , m_identity(identity)
+    , m_givenWindow(givenWindow)
 {
     *m_connection = display;
 }
@@ -67,7 +79,10 @@ bool X11Backend::initialize(std::string& error)
 
     // Prefer a 24-bit TrueColor visual: its 32-bit pixels are exactly our surfaces' pixels.
     XVisualInfo info {};
-    if (XMatchVisualInfo(m_display, m_screen, 24, TrueColor, &info)) {
+    if (m_givenWindow) {
+        if (!adoptGivenWindow(error))
+            return false;
+    } else if (XMatchVisualInfo(m_display, m_screen, 24, TrueColor, &info)) {
         m_visual = info.visual;
         m_depth = 24;
     } else {
@@ -78,9 +93,9 @@ bool X11Backend::initialize(std::string& error)
             return false;
         }
     }
-    if (m_visual == DefaultVisual(m_display, m_screen)) {
+    if (!m_givenWindow && m_visual == DefaultVisual(m_display, m_screen)) {
         m_colormap = DefaultColormap(m_display, m_screen);
-    } else {
+    } else if (!m_givenWindow) {
         m_colormap = XCreateColormap(m_display, m_root, m_visual, AllocNone);
         m_ownsColormap = true;
     }
@@ -130,12 +145,12 @@ void X11Backend::internAtoms()
     const char* names[] = { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS", "_NET_WM_STATE",
         "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MODAL",
         "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
-        "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_ICON", "_NET_WM_PID", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK" };
+        "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_ICON", "_NET_WM_PID", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "WM_STATE" };
     constexpr int count = int(sizeof names / sizeof names[0]);
     Atom atoms[count] = {};
     XInternAtoms(m_display, const_cast<char**>(names), count, False, atoms);
     m_atoms = { atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8], atoms[9],
-        atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15], atoms[16] };
+        atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15], atoms[16], atoms[17] };
 }
 
 X11Backend::~X11Backend()
@@ -146,7 +161,7 @@ X11Backend::~X11Backend()
     for (auto& [handle, state] : m_windows) {
         releaseInput(state);
         destroySharedImage(state);
-        if (!state.destroyedByOthers)
+        if (!state.destroyedByOthers && !state.given)
             XDestroyWindow(m_display, state.xWindow);
         windows.push_back(state.xWindow);
     }

@@ -8,7 +8,8 @@
 //
 // Implementation files, one per concern: X11Backend.cpp (connection, metrics, time),
 // X11Window.cpp, X11Events.cpp, X11Present.cpp, X11Capture.cpp, X11Cursor.cpp,
-// X11Focus.cpp (keyboard focus of new windows), X11Monitors.cpp (monitors and X screens, and
+// X11Focus.cpp (keyboard focus of new windows), X11GivenWindow.cpp (drawing into a window a
+// screen-saver daemon gives us), X11Monitors.cpp (monitors and X screens, and
 // where desktop pixels lie on them), X11SharedSurface.cpp (memory shared with the server),
 // X11BackingStore, X11ServerCopy (a copy kept in the server until read); X11PixelFormat converts
 // pixels, X11InstanceGuard finds a running instance on the display. The system services beside
@@ -20,6 +21,7 @@
 #include "platform/backends/x11/X11WindowSystem.h"
 #include "platform/core/ProgramIdentity.h"
 #include "platform/core/Result.h"
+#include "platform/linux/TerminationSignals.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -34,8 +36,13 @@ namespace ondessa::platform::x11 {
 
 class X11Backend final : public X11WindowSystem {
 public:
-    // As X11WindowSystem::open, for the platform factory, which needs the backend itself.
-    static Result<std::unique_ptr<X11Backend>> open(const char* displayName, const ProgramIdentity& identity);
+    // As X11WindowSystem::open, for the platform factory, which needs the backend itself. With
+    // `givenWindow` (a screen-saver daemon's window, or its preview's) the full-screen window is
+    // that window: no window of our own, no grabs, no cursor change, no input, the snapshot from
+    // the daemon's screenshot, one instance per window, and SIGTERM, SIGINT and SIGHUP end the
+    // program through its event loop.
+    static Result<std::unique_ptr<X11Backend>> open(const char* displayName, const ProgramIdentity& identity,
+        unsigned long givenWindow = 0);
     ~X11Backend() override;
 
     X11Backend(const X11Backend&) = delete;
@@ -60,6 +67,7 @@ public:
     TimePoint now() const override;
 
     void setCursorVisible(bool visible) override;
+    bool fullScreenWindowGiven() const override { return m_givenWindow != 0; }
 
     InstanceGuard& instanceGuard() override { return m_instanceGuard; }
     NativeWindow nativeWindow(WindowHandle window) const override;
@@ -115,13 +123,22 @@ private:
         bool shown = false;
         bool grabbing = false;
         bool destroyedByOthers = false;
+        bool given = false; // the window a screen-saver daemon gave us: never ours to change
         unsigned long shownSerial = 0; // orders the shown windows, latest highest
         WindowHandle owner = kNoWindow; // a message box's dialog
         std::shared_ptr<SharedImage> shared; // a band of the window's rows; null until first needed
     };
 
-    X11Backend(Display* display, const ProgramIdentity& identity);
+    X11Backend(Display* display, const ProgramIdentity& identity, ::Window givenWindow);
     bool initialize(std::string& error);
+    // The given window's screen, visual and place become ours; false (with why) where the window
+    // does not exist or cannot be drawn in.
+    bool adoptGivenWindow(std::string& error);
+    // The given window's size and place on its root as the server has them now.
+    void readGivenWindowBounds();
+    // The part of the daemon's screenshot under the given window; false (black) where there is
+    // none, it cannot be read, or the user's settings forbid desktop images.
+    bool captureScreenshot(graphics::Surface& target, graphics::Rect area, graphics::Point at);
     void internAtoms();
     float readResourceDotsPerInch() const;
     // The root window's size and resources change while we run (RandR, xrdb): follow them.
@@ -155,6 +172,7 @@ private:
     // The full-screen window stays on top, mapped and holding the input whatever other
     // clients do to it.
     void keepFullScreen(WindowHandle handle, const XEvent& event);
+    void keepMessageBoxShown(WindowHandle handle);
     bool readSocket(int timeoutMicroseconds);
 
     // A shared image of `width` x `height` pixels in `visual`'s layout; null where the server
@@ -174,8 +192,10 @@ private:
     void noteCompletion(const XShmCompletionEvent& completion);
     // The capture, band by band through one reused shared buffer.
     bool captureByBands(graphics::Surface& target, graphics::Rect area, graphics::Point at);
-    // Another X screen's root: through plain XGetImage, converted from its visual.
-    bool captureOtherScreen(const ScreenPlace& place, graphics::Surface& target, graphics::Rect area, graphics::Point at);
+    // Any drawable (another X screen's root, a pixmap): through plain XGetImage in bands,
+    // converted with `format`.
+    bool captureDrawable(::Drawable drawable, const X11PixelFormat& format, graphics::Surface& target, graphics::Rect area,
+        graphics::Point at);
     // Reads the server's "put done" notes until `stillPending` answers no (a second at most).
     void waitForPuts(const std::function<bool()>& stillPending);
     GC graphicsContext(const WindowState& state);
@@ -217,7 +237,7 @@ private:
         Atom wmProtocols = 0, wmDeleteWindow = 0, motifHints = 0, netWmState = 0, netWmStateSkipTaskbar = 0,
              netWmStateSkipPager = 0, netWmStateAbove = 0, netWmStateModal = 0, netWmName = 0, utf8String = 0,
              netWmWindowType = 0, netWmWindowTypeDialog = 0, netWmWindowTypeNormal = 0, netWmIcon = 0, netWmPid = 0,
-             netActiveWindow = 0, netSupportingWmCheck = 0;
+             netActiveWindow = 0, netSupportingWmCheck = 0, wmState = 0;
     } m_atoms;
 
     std::unordered_map<WindowHandle, WindowState> m_windows;
@@ -230,6 +250,10 @@ private:
     bool m_cursorVisible = true;
 
     ProgramIdentity m_identity;
+
+    ::Window m_givenWindow = 0;
+    graphics::Rect m_givenBounds; // on its root
+    std::unique_ptr<linuxos::TerminationSignals> m_terminationSignals; // with a given window
 
     TimePoint m_lastSocketRead {};
     TimePoint m_lastFrameTick {};

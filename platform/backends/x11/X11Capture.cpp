@@ -21,6 +21,8 @@ constexpr int kBandBytes = 1 << 20;
 
 bool X11Backend::captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
+    if (m_givenWindow)
+        return captureScreenshot(target, area, at); // the root shows the daemon's window
     const int screenIndex = screenOf(area);
     area = toRoot(screenIndex, area);
     const graphics::Rect screen { 0, 0, m_screens[std::size_t(screenIndex)].desktop.width,
@@ -29,20 +31,23 @@ bool X11Backend::captureScreen(graphics::Surface& target, graphics::Rect area, g
     const graphics::Rect from = graphics::clipCopy(area, screen, to, target.rect());
     if (from.isEmpty())
         return true;
-    if (screenIndex != 0)
-        return captureOtherScreen(m_screens[std::size_t(screenIndex)], target, from, to);
+    if (screenIndex != 0) {
+        const ScreenPlace& place = m_screens[std::size_t(screenIndex)];
+        Visual* rootVisual = DefaultVisual(m_display, place.number);
+        return captureDrawable(place.root, X11PixelFormat(rootVisual->red_mask, rootVisual->green_mask, rootVisual->blue_mask),
+            target, from, to);
+    }
     return captureByBands(target, from, to);
 }
 
-bool X11Backend::captureOtherScreen(const ScreenPlace& place, graphics::Surface& target, graphics::Rect area, graphics::Point at)
+bool X11Backend::captureDrawable(::Drawable drawable, const X11PixelFormat& format, graphics::Surface& target,
+    graphics::Rect area, graphics::Point at)
 {
-    Visual* rootVisual = DefaultVisual(m_display, place.number);
-    const X11PixelFormat format(rootVisual->red_mask, rootVisual->green_mask, rootVisual->blue_mask);
     const int bandRows = std::max(1, kBandBytes / std::max(1, area.width * 4));
     for (int top = 0; top < area.height; top += bandRows) {
         const graphics::Rect band { area.x, area.y + top, area.width, std::min(bandRows, area.height - top) };
         X11ErrorTrap trap(m_display);
-        XImage* image = XGetImage(m_display, place.root, band.x, band.y, unsigned(band.width), unsigned(band.height), AllPlanes, ZPixmap);
+        XImage* image = XGetImage(m_display, drawable, band.x, band.y, unsigned(band.width), unsigned(band.height), AllPlanes, ZPixmap);
         const int error = trap.finish();
         if (image && error == Success)
             format.fromImage(*image, { 0, 0, band.width, band.height }, target, { at.x, at.y + top });

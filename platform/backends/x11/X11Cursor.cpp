@@ -17,6 +17,8 @@ namespace ondessa::platform::x11 {
 
 void X11Backend::applyCursor(const WindowState& state)
 {
+    if (state.given)
+        return; // the daemon's cursor, blank over its window, shown in the preview
     if (m_cursorVisible && state.kind != WindowKind::Cover)
         XUndefineCursor(m_display, state.xWindow);
     else

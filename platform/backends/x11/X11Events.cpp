@@ -82,6 +82,8 @@ graphics::Point X11Backend::positionIn(WindowHandle window, const PointerEvent& 
 
 std::optional<Event> X11Backend::pollEvent()
 {
+    if (m_terminationSignals && m_terminationSignals->requested())
+        return TerminationRequestedEvent {};
     for (;;) {
         // QLength reads the queue's length without taking the display lock, which
         // XEventsQueued(QueuedAlready) does on every call: most calls here find nothing.
@@ -160,6 +162,15 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
     case VisibilityNotify:
     case UnmapNotify:
         keepFullScreen(handleOf(event.xany.window), event);
+        if (event.type == UnmapNotify)
+            keepMessageBoxShown(handleOf(event.xunmap.window));
+        return std::nullopt;
+    case ReparentNotify:
+        keepMessageBoxShown(handleOf(event.xreparent.window));
+        return std::nullopt;
+    case PropertyNotify:
+        if (event.xproperty.atom == m_atoms.wmState)
+            keepMessageBoxShown(handleOf(event.xproperty.window));
         return std::nullopt;
     case DestroyNotify: {
         const WindowHandle window = handleOf(event.xdestroywindow.window);
@@ -171,6 +182,15 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
         return WindowDestroyedEvent { window };
     }
     case ConfigureNotify: {
+        if (m_givenWindow && event.xconfigure.window == m_givenWindow) {
+            // The daemon's window (or the preview) changed size or place: the program follows.
+            readGivenWindowBounds();
+            if (WindowState* state = findWindow(handleOf(m_givenWindow)))
+                state->bounds = m_givenBounds;
+            if (!readMonitors())
+                return std::nullopt;
+            return DisplayChangedEvent {};
+        }
         // A window manager may have overruled our size; the shared image follows the real one.
         if (WindowState* state = findWindow(handleOf(event.xconfigure.window))) {
             state->bounds.width = event.xconfigure.width;
@@ -202,7 +222,7 @@ void X11Backend::keepFullScreen(WindowHandle handle, const XEvent& event)
 {
     WindowState* state = findWindow(handle);
     const bool overTheDesktop = state && (state->kind == WindowKind::FullScreen || state->kind == WindowKind::Cover);
-    if (!overTheDesktop || !state->shown || state->destroyedByOthers)
+    if (!overTheDesktop || !state->shown || state->destroyedByOthers || state->given)
         return;
     if (event.type == VisibilityNotify) {
         // A window mapped or raised later (a notification) covers part of the saver.
@@ -233,14 +253,17 @@ void X11Backend::keepFullScreen(WindowHandle handle, const XEvent& event)
 
 bool X11Backend::readSocket(int timeoutMicroseconds)
 {
-    pollfd descriptor { ConnectionNumber(m_display), POLLIN, 0 };
+    // A termination signal wakes the wait too: the next poll reports it.
+    pollfd descriptors[2] = { { ConnectionNumber(m_display), POLLIN, 0 },
+        { m_terminationSignals ? m_terminationSignals->descriptor() : -1, POLLIN, 0 } };
     const timespec timeout { timeoutMicroseconds / 1000000, long(timeoutMicroseconds % 1000000) * 1000 };
-    const int ready = ppoll(&descriptor, 1, &timeout, nullptr);
-    if (ready <= 0)
-        return false;
+    const int ready = ppoll(descriptors, descriptors[1].fd >= 0 ? 2 : 1, &timeout, nullptr);
+    const bool terminating = m_terminationSignals && m_terminationSignals->requested();
+    if (ready <= 0 || descriptors[0].revents == 0)
+        return terminating;
     m_lastSocketRead = Clock::now();
     // Reads what arrived into Xlib's queue; a closed connection ends in the I/O error handler.
-    return XEventsQueued(m_display, QueuedAfterReading) > 0;
+    return XEventsQueued(m_display, QueuedAfterReading) > 0 || terminating;
 }
 
 void X11Backend::waitForEvents(TimePoint deadline)

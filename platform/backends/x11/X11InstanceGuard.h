@@ -4,12 +4,15 @@
 // "unix:71") and whatever the environment, only clients the display admits can see or take a
 // selection, and the server lets go of an owner's selection the moment its connection closes,
 // however the process ended. The owners are counted and a free slot taken under a server grab,
-// so two instances starting at once cannot both find none.
+// so two instances starting at once cannot both find none. The owner window carries our
+// process number under a property of the family's own, so a selection some other client took
+// (by mistake or on purpose) is told from a running saver and named in one line on stderr.
 
 #include "platform/backend/InstanceGuard.h"
 
 #include <X11/Xlib.h>
 
+#include <optional>
 #include <string>
 
 namespace ondessa::platform::x11 {
@@ -19,21 +22,31 @@ public:
     static constexpr int kSlots = 16;
 
     // The selections are named after `instanceName`: "_NAME_0" to "_NAME_15", upper case, with
-    // every character but letters and digits made '_'. The guard holds nothing the server does
-    // not free as the connection closes, so it may outlive `display`'s use but not be claimed
-    // after it closed.
-    X11InstanceGuard(Display* display, ::Window root, const std::string& instanceName);
+    // every character but letters and digits made '_'; messages start with `programName`. The
+    // guard holds nothing the server does not free as the connection closes, so it may outlive
+    // `display`'s use but not be claimed after it closed.
+    X11InstanceGuard(Display* display, ::Window root, const std::string& instanceName, std::string programName);
 
+    // True when another saver runs, and also (saying so on stderr) when only clients that are
+    // not savers hold the selections: the display is then not ours to judge.
     bool claim() override;
+    // The process of another saver running on the display now, with or without its selection
+    // (another client may have taken that from it and let it go, and this one then started).
+    std::optional<long> otherSaverProcess() const;
     // The window that owns our selection; 0 until claimed.
     ::Window owner() const { return m_owner; }
     // The selection of `slot` as an atom name.
     std::string selectionName(int slot) const;
 
 private:
+    // The process number a selection's owner window carries; nothing for a client that is not a saver.
+    std::optional<long> saverProcessOf(::Window owner) const;
+
     Display* m_display;
     ::Window m_root;
     std::string m_prefix;
+    std::string m_programName;
+    Atom m_processProperty = None;
     ::Window m_owner = 0;
     bool m_claimed = false;
     bool m_anotherInstanceRunning = false;

@@ -64,6 +64,14 @@ std::vector<Monitor> X11Backend::monitors() const
 bool X11Backend::readMonitors()
 {
     const graphics::Rect root { 0, 0, m_screenSize.width, m_screenSize.height };
+    if (m_givenWindow) {
+        // The given window is the whole desktop the program knows: its screen is the window.
+        m_screens.front().desktop = { -m_givenBounds.x, -m_givenBounds.y, root.width, root.height };
+        std::vector<Monitor> monitors { { { 0, 0, m_givenBounds.width, m_givenBounds.height }, 0 } };
+        const bool changed = monitors != m_monitors;
+        m_monitors = std::move(monitors);
+        return changed;
+    }
     std::vector<Head> heads = randrHeads(m_display, m_root, m_randrEventBase);
     if (std::vector<Head> joined = xineramaHeads(m_display); joined.size() > heads.size())
         heads = std::move(joined);
@@ -105,8 +113,8 @@ void X11Backend::openOtherScreens()
     own.format = m_format;
     m_screens.push_back(own);
     // Covers on the other screens draw in a true-colour visual of their own screen; a screen
-    // without one is not covered.
-    for (int number = 0; number < ScreenCount(m_display); ++number) {
+    // without one is not covered. A given window is covered by its daemon, screen by screen.
+    for (int number = 0; number < ScreenCount(m_display) && !m_givenWindow; ++number) {
         if (number == m_screen)
             continue;
         ScreenPlace place;

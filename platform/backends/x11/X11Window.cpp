@@ -57,6 +57,15 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
 {
     WindowState state;
     state.kind = description.kind;
+    if (state.kind == WindowKind::FullScreen && m_givenWindow) {
+        // Already there, shown and selected for its size and end (adoptGivenWindow).
+        state.xWindow = m_givenWindow;
+        state.given = true;
+        state.bounds = m_givenBounds;
+        const WindowHandle handle = m_nextHandle++;
+        m_windows.emplace(handle, std::move(state));
+        return handle;
+    }
     state.screen = description.screen >= 0 && std::size_t(description.screen) < m_screens.size() ? description.screen : 0;
     graphics::Rect bounds = description.bounds;
     if (state.kind == WindowKind::FullScreen && bounds.isEmpty())
@@ -75,6 +84,8 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
     // A cover takes no input: the saver's grab reports the pointer over it to the saver.
     attributes.event_mask = state.kind == WindowKind::Cover ? ExposureMask | StructureNotifyMask | VisibilityChangeMask
                                                             : kInputEvents | (overTheDesktop ? VisibilityChangeMask : 0);
+    if (state.kind == WindowKind::MessageDialog)
+        attributes.event_mask |= PropertyChangeMask; // its WM_STATE: see keepMessageBoxShown
     attributes.override_redirect = overTheDesktop ? True : False;
     attributes.cursor = m_cursorVisible && state.kind != WindowKind::Cover ? None : blankCursor();
     const unsigned long mask = CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect | CWCursor;
@@ -156,7 +167,8 @@ void X11Backend::applyWindowProperties(const WindowState& state, const WindowDes
             reinterpret_cast<const unsigned char*>(&type), 1);
     } else {
         // A fixed-size box that belongs to the dialog it speaks for: it can be moved and
-        // closed, not resized or maximised.
+        // closed, not resized, maximised or iconified. Some window managers (openbox) offer
+        // iconify whatever the Motif bits say: keepMessageBoxShown brings it straight back.
         const long motif[5] = { 1, 4 | 32, 0, 0, 0 }; // flags = functions given; functions = move, close
         XChangeProperty(m_display, window, m_atoms.motifHints, m_atoms.motifHints, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(motif), 5);
@@ -197,7 +209,7 @@ void X11Backend::destroyWindow(WindowHandle window)
     releaseInput(*state);
     destroySharedImage(*state);
     const WindowHandle focusNext = state->kind == WindowKind::MessageDialog && state->shown ? state->owner : kNoWindow;
-    if (!state->destroyedByOthers)
+    if (!state->destroyedByOthers && !state->given)
         XDestroyWindow(m_display, state->xWindow);
     XSync(m_display, False); // errors of requests still on their way to it are expected, not reported
     X11ErrorTrap::disownWindow(state->xWindow);
@@ -208,7 +220,7 @@ void X11Backend::destroyWindow(WindowHandle window)
 void X11Backend::setWindowBounds(WindowHandle window, graphics::Rect bounds)
 {
     WindowState* state = findWindow(window);
-    if (!state)
+    if (!state || state->given) // its size is the daemon's to set; we follow it
         return;
     bounds = toRoot(state->screen, bounds);
     bounds.width = std::clamp(bounds.width, 1, 32767);
@@ -224,6 +236,10 @@ void X11Backend::showWindow(WindowHandle window)
     WindowState* state = findWindow(window);
     if (!state || state->shown)
         return;
+    if (state->given) {
+        state->shown = true; // the daemon shows it and holds the input
+        return;
+    }
     if (state->kind == WindowKind::FullScreen)
         grabInput(*state); // before anything shows; throws when the input stays elsewhere
     state->shown = true;
@@ -245,6 +261,8 @@ void X11Backend::hideWindow(WindowHandle window)
     if (!state || !state->shown)
         return;
     state->shown = false;
+    if (state->given)
+        return; // unmapped, it would show the desktop the daemon hides
     releaseInput(*state);
     if (state->kind == WindowKind::FullScreen || state->kind == WindowKind::Cover)
         XUnmapWindow(m_display, state->xWindow);
@@ -253,6 +271,44 @@ void X11Backend::hideWindow(WindowHandle window)
     if (state->kind == WindowKind::MessageDialog)
         requestFocus(state->owner); // back to the dialog it spoke for
     XFlush(m_display);
+}
+
+// A shown message box holds its dialog's input, so it must not stay off the screen: when
+// another client unmaps it (the window manager then lets it go, back to the root) or has it
+// iconified, it is mapped and raised again. A window manager that hides it with its dialog
+// (on another virtual desktop) leaves it framed in the normal state, and so do we.
+void X11Backend::keepMessageBoxShown(WindowHandle handle)
+{
+    const WindowState* state = findWindow(handle);
+    if (!state || state->kind != WindowKind::MessageDialog || !state->shown || state->destroyedByOthers)
+        return;
+    X11ErrorTrap trap(m_display); // it may be destroyed meanwhile
+    XWindowAttributes attributes {};
+    const bool read = XGetWindowAttributes(m_display, state->xWindow, &attributes) != 0;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned childCount = 0;
+    const bool placed = XQueryTree(m_display, state->xWindow, &root, &parent, &children, &childCount) != 0;
+    if (children)
+        XFree(children);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long wmState = WithdrawnState;
+    if (XGetWindowProperty(m_display, state->xWindow, m_atoms.wmState, 0, 1, False, m_atoms.wmState, &type, &format,
+            &count, &remaining, &data)
+            == Success
+        && data && format == 32 && count == 1)
+        wmState = *reinterpret_cast<long*>(data);
+    if (data)
+        XFree(data);
+    if (trap.finish() != Success || !read || !placed || attributes.map_state != IsUnmapped)
+        return;
+    if (parent == root || wmState == IconicState) {
+        XMapRaised(m_display, state->xWindow);
+        XFlush(m_display);
+    }
 }
 
 bool X11Backend::holdInputOn(::Window window)
@@ -291,6 +347,10 @@ void X11Backend::grabInput(WindowState& state)
             if (pointerFree)
                 XUngrabPointer(m_display, CurrentTime);
             XFlush(m_display);
+            // Not another program's grab but a saver whose selection was taken from it.
+            if (const std::optional<long> other = m_instanceGuard.otherSaverProcess())
+                throw DisplayFailure(m_identity.name + ": not starting: another saver (process " + std::to_string(*other)
+                    + ") is running on this display");
             const std::string held = !keyboardFree && !pointerFree ? "the keyboard and the pointer"
                 : !keyboardFree                                    ? "the keyboard"
                                                                    : "the pointer";

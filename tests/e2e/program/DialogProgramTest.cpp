@@ -411,39 +411,68 @@ struct BoxClosing {
 };
 void PrintTo(const BoxClosing& closing, std::ostream* out) { *out << closing.name; }
 
-class DialogOfflineTest : public DialogProgramTest, public ::testing::WithParamInterface<BoxClosing> { };
+// Without a connection the web-site button shows the message box; the machine's own routes
+// are hidden in a fresh network namespace.
+class DialogOfflineTest : public DialogProgramTest {
+protected:
+    // Opens the dialog (under openbox when asked), clicks the web-site button and waits for the box.
+    void openMessageBox(bool windowManager)
+    {
+        // A fresh network namespace has no routes at all; the X server is still reachable through
+        // its socket file.
+        const std::string unshare = findOnPath("unshare");
+        if (unshare.empty())
+            GTEST_SKIP() << "no unshare here";
+        if (geteuid() != 0 || std::system((unshare + " -n true >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << "cannot create a network namespace here ('unshare -n' needs root)";
 
-TEST_P(DialogOfflineTest, WithoutADefaultRouteTheWebSiteButtonShowsAMessageAndTheDialogStays)
+        if (windowManager)
+            startWindowManager();
+        ASSERT_NO_FATAL_FAILURE(openDialog({}, { unshare, "-n" }));
+        ASSERT_TRUE(waitForFocusOn(dialog().id)) << "focus on " << desktop().focusedWindow();
+        clickInDialog(kWebSiteButton);
+        const auto box = driver().waitForWindow(kMessageName, 5000ms);
+        ASSERT_TRUE(box) << box.error().message;
+        m_box = box.value();
+    }
+
+    // The box is gone, the dialog stays and takes the keyboard again: Tab from the web-site
+    // button to OK, and Enter ends the program.
+    void expectBoxAnsweredAndDialogBack()
+    {
+        EXPECT_TRUE(driver().waitForWindowGone(kMessageName, 3000ms)) << "the message box is still shown";
+        expectDialogStays();
+        ASSERT_TRUE(waitForFocusOn(dialog().id)) << "focus on " << desktop().focusedWindow();
+        ASSERT_TRUE(driver().key("Tab"));
+        ASSERT_TRUE(driver().key("Return"));
+        expectEndsWithStatusZero();
+    }
+
+    WindowInfo m_box;
+};
+
+class DialogBoxClosingTest : public DialogOfflineTest, public ::testing::WithParamInterface<BoxClosing> { };
+
+TEST_P(DialogBoxClosingTest, WithoutADefaultRouteTheWebSiteButtonShowsAMessageAndTheDialogStays)
 {
-    // A fresh network namespace has no routes at all; the X server is still reachable through
-    // its socket file.
-    const std::string unshare = findOnPath("unshare");
-    if (unshare.empty())
-        GTEST_SKIP() << "no unshare here";
-    if (geteuid() != 0 || std::system((unshare + " -n true >/dev/null 2>&1").c_str()) != 0)
-        GTEST_SKIP() << "cannot create a network namespace here ('unshare -n' needs root)";
-
-    if (GetParam().windowManager)
-        startWindowManager();
-    openDialog({}, { unshare, "-n" });
-    ASSERT_TRUE(waitForFocusOn(dialog().id)) << "focus on " << desktop().focusedWindow();
-    clickInDialog(kWebSiteButton);
-    const auto box = driver().waitForWindow(kMessageName, 5000ms);
-    ASSERT_TRUE(box) << box.error().message;
-    EXPECT_FALSE(box.value().overrideRedirect) << "the message box should be a managed window";
+    ASSERT_NO_FATAL_FAILURE(openMessageBox(GetParam().windowManager));
+    if (IsSkipped())
+        return;
+    const WindowInfo& box = m_box;
+    EXPECT_FALSE(box.overrideRedirect) << "the message box should be a managed window";
     expectDialogStays();
     // A fixed-size dialog window that belongs to the settings dialog, and has the focus.
-    EXPECT_EQ(desktop().longProperty(box.value().id, "WM_TRANSIENT_FOR"), std::vector<long> { long(dialog().id) });
-    EXPECT_EQ(desktop().atomProperty(box.value().id, "_NET_WM_WINDOW_TYPE"),
+    EXPECT_EQ(desktop().longProperty(box.id, "WM_TRANSIENT_FOR"), std::vector<long> { long(dialog().id) });
+    EXPECT_EQ(desktop().atomProperty(box.id, "_NET_WM_WINDOW_TYPE"),
         std::vector<std::string> { "_NET_WM_WINDOW_TYPE_DIALOG" });
-    const std::vector<long> sizeHints = desktop().longProperty(box.value().id, "WM_NORMAL_HINTS");
+    const std::vector<long> sizeHints = desktop().longProperty(box.id, "WM_NORMAL_HINTS");
     ASSERT_GE(sizeHints.size(), 9u);
     EXPECT_EQ(sizeHints[5], sizeHints[7]) << "minimum and maximum width differ";
     EXPECT_EQ(sizeHints[6], sizeHints[8]) << "minimum and maximum height differ";
-    EXPECT_TRUE(waitForFocusOn(box.value().id)) << "focus on " << desktop().focusedWindow();
+    EXPECT_TRUE(waitForFocusOn(box.id)) << "focus on " << desktop().focusedWindow();
 
     // While the message is open the dialog takes no clicks.
-    const Box messageBox { box.value().x, box.value().y, box.value().width, box.value().height };
+    const Box messageBox { box.x, box.y, box.width, box.height };
     const int okX = kDialog.x + kOkButton.centreX(), okY = kDialog.y + kOkButton.centreY();
     if (!messageBox.contains(okX, okY)) {
         clickAt(okX, okY);
@@ -457,20 +486,69 @@ TEST_P(DialogOfflineTest, WithoutADefaultRouteTheWebSiteButtonShowsAMessageAndTh
         // The box's one button sits centred at its bottom.
         clickAt(messageBox.centreX(), messageBox.y + messageBox.height - 14 - 11);
     }
-    EXPECT_TRUE(driver().waitForWindowGone(kMessageName, 3000ms)) << "the message box is still shown";
-    expectDialogStays();
-
-    // The focus is back on the dialog, on the web-site button that was clicked: Tab moves it to OK.
-    ASSERT_TRUE(waitForFocusOn(dialog().id)) << "focus on " << desktop().focusedWindow();
-    ASSERT_TRUE(driver().key("Tab"));
-    ASSERT_TRUE(driver().key("Return"));
-    expectEndsWithStatusZero();
+    expectBoxAnsweredAndDialogBack();
 }
 
-INSTANTIATE_TEST_SUITE_P(Closing, DialogOfflineTest,
+INSTANTIATE_TEST_SUITE_P(Closing, DialogBoxClosingTest,
     ::testing::Values(BoxClosing { "Return", false, "Enter" }, BoxClosing { "space", false, "Space" },
-        BoxClosing { "", false, "ClickOnOk" }, BoxClosing { "Return", true, "EnterUnderOpenbox" },
-        BoxClosing { "", true, "ClickOnOkUnderOpenbox" }),
+        BoxClosing { "", false, "ClickOnOk" }, BoxClosing { "Escape", false, "Escape" },
+        BoxClosing { "Return", true, "EnterUnderOpenbox" }, BoxClosing { "", true, "ClickOnOkUnderOpenbox" },
+        BoxClosing { "Escape", true, "EscapeUnderOpenbox" }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Openbox offers iconify whatever a dialog's hints say; the stranding table below shows the box
+// coming back from it.
+TEST_F(DialogOfflineTest, UnderOpenboxTheBoxCanBeMovedAndClosedButNotMaximisedOrResized)
+{
+    ASSERT_NO_FATAL_FAILURE(openMessageBox(true));
+    if (IsSkipped())
+        return;
+    std::vector<std::string> actions;
+    ASSERT_TRUE(waitUntil([&] { return !(actions = desktop().atomProperty(m_box.id, "_NET_WM_ALLOWED_ACTIONS")).empty(); }, 3000ms))
+        << "openbox names no allowed actions";
+    const auto offered = [&](const std::string& action) { return std::find(actions.begin(), actions.end(), action) != actions.end(); };
+    for (const char* action : { "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_CLOSE" })
+        EXPECT_TRUE(offered(action)) << action;
+    for (const char* action : { "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE" })
+        EXPECT_FALSE(offered(action)) << action;
+}
+
+// Another client takes the box off the screen while the dialog waits for it.
+struct Stranding {
+    bool iconify; // asks the window manager to iconify it; else unmaps it
+    bool windowManager;
+    const char* name;
+};
+void PrintTo(const Stranding& stranding, std::ostream* out) { *out << stranding.name; }
+
+class DialogBoxStrandingTest : public DialogOfflineTest, public ::testing::WithParamInterface<Stranding> { };
+
+TEST_P(DialogBoxStrandingTest, TheBoxComesBackAndStillAnswersTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(openMessageBox(GetParam().windowManager));
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(waitForFocusOn(m_box.id)) << "focus on " << desktop().focusedWindow();
+    Display* display = desktop().display();
+    if (GetParam().iconify) {
+        ASSERT_TRUE(XIconifyWindow(display, m_box.id, DefaultScreen(display)));
+        XSync(display, False);
+    } else {
+        desktop().unmap(m_box.id);
+    }
+    // The box may be back before it was seen gone; time enough for openbox to act on a request.
+    std::this_thread::sleep_for(500ms);
+    const auto back = driver().waitForWindow(kMessageName, 3000ms);
+    ASSERT_TRUE(back) << "the box stayed away: " << back.error().message;
+    EXPECT_TRUE(windowShown(kDialogName)) << "the dialog has gone";
+    ASSERT_TRUE(waitForFocusOn(m_box.id)) << "focus on " << desktop().focusedWindow();
+    ASSERT_TRUE(driver().key("Escape"));
+    expectBoxAnsweredAndDialogBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DialogBoxStrandingTest,
+    ::testing::Values(Stranding { false, false, "Unmapped" }, Stranding { false, true, "UnmappedUnderOpenbox" },
+        Stranding { true, true, "IconifiedUnderOpenbox" }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 class DialogOnlineTest : public DialogProgramTest {

@@ -285,14 +285,57 @@ TEST_F(SaverProgramTest, ASecondSaverEndsAtOnceAndTheFirstKeepsRunning)
     startSaver("/S");
     const int windowsBefore = desktop().windowsShownByOthers();
 
-    ProgramProcess second = startProgram({ "/S" });
+    ProgramProcess second = launchProgram({ kProgram, { "/S" }, display(), errorPath() });
     const std::optional<int> status = second.waitForExit(3000ms);
     ASSERT_TRUE(status.has_value()) << "the second saver is still running";
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(desktop().windowsShownByOthers(), windowsBefore) << "the second saver opened a window";
+    EXPECT_EQ(errorLines(), std::vector<std::string> {}) << "a second saver ends silently";
 
     expectStillRunning();
     EXPECT_TRUE(driver().keyboardGrabbed());
+    driver().click(1);
+    expectSaverEndsWithStatusZero();
+    expectEndedCleanly();
+}
+
+// Another client takes the selection that marks a running saver, as a second saver would.
+class SaverInstanceMarkTest : public SaverProgramTest {
+protected:
+    static constexpr const char* kFirstMark = "_ONDESSA_VANTOR1_INSTANCE_0";
+
+    void takeMark(bool take) { desktop().ownSelection(kFirstMark, take); }
+};
+
+TEST_F(SaverInstanceMarkTest, AMarkHeldByAProgramThatIsNoSaverIsNamedAndNothingStarts)
+{
+    takeMark(true);
+    ProgramProcess saver = launchProgram({ kProgram, { "/S" }, display(), errorPath() });
+    const std::optional<int> status = saver.waitForExit(3000ms);
+    ASSERT_TRUE(status.has_value()) << "the saver started";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(desktop().windowsShownByOthers(), 0) << "it showed a window";
+    const std::vector<std::string> lines = errorLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(kFirstMark), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("not a saver"), std::string::npos) << lines[0];
+}
+
+TEST_F(SaverInstanceMarkTest, ASaverWhoseMarkWasTakenAndGivenUpIsNamedByTheNextOne)
+{
+    startSaver("/S");
+    takeMark(true);
+    takeMark(false);
+    // Nothing marks the first saver now: the second claims the mark and finds the input held.
+    ProgramProcess second = launchProgram({ kProgram, { "/S" }, display(), errorPath() });
+    const std::optional<int> status = second.waitForExit(10000ms);
+    ASSERT_TRUE(status.has_value()) << "the second saver is still running";
+    EXPECT_EQ(*status, 1);
+    const std::vector<std::string> lines = errorLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("another saver (process " + std::to_string(program().processId()) + ")"), std::string::npos)
+        << lines[0];
+    expectStillRunning();
     driver().click(1);
     expectSaverEndsWithStatusZero();
     expectEndedCleanly();

@@ -289,6 +289,13 @@ void TestDesktop::unmap(unsigned long window)
     XSync(m_display, False);
 }
 
+void TestDesktop::ownSelection(const std::string& name, bool own)
+{
+    const Window owner = own ? XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0) : None;
+    XSetSelectionOwner(m_display, XInternAtom(m_display, name.c_str(), False), owner, CurrentTime);
+    XSync(m_display, False);
+}
+
 void TestDesktop::destroy(unsigned long window)
 {
     XDestroyWindow(m_display, window);

@@ -59,6 +59,9 @@ public:
     // What a misbehaving client can do to another client's window.
     void unmap(unsigned long window);
     void destroy(unsigned long window);
+    // Takes the selection `name` for a window of its own (that no other client knows), or
+    // gives it up.
+    void ownSelection(const std::string& name, bool own);
 
     // A window's format-32 property (empty when absent or of another format).
     std::vector<long> longProperty(unsigned long window, const std::string& name);

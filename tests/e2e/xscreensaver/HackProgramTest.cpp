@@ -1,0 +1,282 @@
+// The program as a screen-saver hack in a window the test owns, as XScreenSaver's settings run
+// its preview: `--window-id ID` on a 565x317 child window, the daemon's screenshot named on that
+// window. It draws there at that size, takes no grab, changes no cursor, ignores input, follows
+// the window's size, and ends cleanly on a signal.
+
+// GoogleTest before Xlib: Xlib's macros (None, Bool, ...) would break its templates.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/XTestDriver.h"
+#include "tests/e2e/XvfbServer.h"
+#include "tests/e2e/program/ProgramProcess.h"
+#include "tests/e2e/program/ScreenReads.h"
+#include "tests/e2e/program/TestDesktop.h"
+#include "tests/e2e/xscreensaver/SharedMemory.h"
+#include "tests/e2e/xscreensaver/TestScreen.h"
+#include "tests/support/TestCaseName.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+using namespace ondessa::e2e;
+using namespace std::chrono_literals;
+
+constexpr const char* kProgram = ONDESSA_VANTOR1_PATH;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kGreen = 0x00FF00;
+constexpr std::uint32_t kTint = 0xAAD2FA; // white through the saver's glass
+constexpr std::uint32_t kParentColour = 0x202020;
+// The preview's parent and its child, the window the hack is given, in root coordinates.
+constexpr int kParentX = 10, kParentY = 10, kParentWidth = 1000, kParentHeight = 700;
+constexpr int kChildX = 60, kChildY = 80, kChildWidth = 565, kChildHeight = 317;
+constexpr int kLeft = kParentX + kChildX, kTop = kParentY + kChildY; // the child on the root
+
+class HackWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string failure = m_screen.start({ 1024, 768, 24 });
+        ASSERT_EQ(failure, "");
+
+        Display* x = m_desktop->display();
+        const ::Window root = DefaultRootWindow(x);
+        m_parent = XCreateSimpleWindow(x, root, kParentX, kParentY, kParentWidth, kParentHeight, 0, 0, kParentColour);
+        m_child = XCreateSimpleWindow(x, m_parent, kChildX, kChildY, kChildWidth, kChildHeight, 0, 0, 0x000000);
+        XMapWindow(x, m_child);
+        XMapWindow(x, m_parent);
+        XSync(x, False);
+        m_home = std::filesystem::temp_directory_path() / ("vantor1-hack-home-" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_home);
+    }
+
+    void TearDown() override
+    {
+        m_program.reset();
+        std::filesystem::remove_all(m_home);
+    }
+
+    const std::string& display() const { return m_screen.server->displayName(); }
+    std::uint32_t pixel(int x, int y) { return pixelAt(*m_driver, x, y); }
+
+    // What the daemon does before blanking: a screenshot of the root, named on the window. Here
+    // it is green but for white under the child, so a misplaced part shows green through the glass.
+    void nameScreenshot()
+    {
+        Display* x = m_desktop->display();
+        const ::Window root = DefaultRootWindow(x);
+        const Pixmap screenshot = XCreatePixmap(x, root, 1024, 768, 24);
+        const GC gc = XCreateGC(x, screenshot, 0, nullptr);
+        XSetForeground(x, gc, kGreen);
+        XFillRectangle(x, screenshot, gc, 0, 0, 1024, 768);
+        XSetForeground(x, gc, kWhite);
+        XFillRectangle(x, screenshot, gc, kLeft, kTop, kChildWidth, kChildHeight);
+        XFreeGC(x, gc);
+        const Atom property = XInternAtom(x, "_SCREENSAVER_SCREENSHOT", False);
+        XChangeProperty(x, m_child, property, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&screenshot), 1);
+        XSync(x, False);
+    }
+
+    void writeSettings(const std::string& text) { std::ofstream(m_home / ".xscreensaver") << text; }
+
+    std::string hexadecimal(unsigned long window) const
+    {
+        std::ostringstream text;
+        text << "0x" << std::hex << window;
+        return text.str();
+    }
+
+    // Started as the preview starts a hack: the child on the command line, the daemon's window
+    // (here the parent) in the environment.
+    ProgramProcess startHack(std::vector<std::string> arguments, std::string errorPath = {})
+    {
+        auto started = ProgramProcess::start({ kProgram, std::move(arguments), display(), std::move(errorPath),
+            { "HOME=" + m_home.string(), "XSCREENSAVER_WINDOW=" + hexadecimal(m_parent) } });
+        if (!started) {
+            ADD_FAILURE() << started.error().message;
+            std::abort();
+        }
+        return std::move(started).value();
+    }
+
+    void startOnChild() { m_program.emplace(startHack({ "--window-id", hexadecimal(m_child) })); }
+
+    // The child's right edge, which the picture (starting at the left) reaches last.
+    bool backdropShows(std::uint32_t colour)
+    {
+        return waitUntil([&] { return pixel(kLeft + kChildWidth - 4, kTop + kChildHeight / 2) == colour; }, 8000ms);
+    }
+
+    // Pixels of the bouncing picture (neither backdrop nor window background) in a band of the
+    // child's rows.
+    int picturePixels(int fromRow, int toRow)
+    {
+        const ScreenImage screen = readScreen(*m_desktop);
+        int count = 0;
+        for (int y = kTop + fromRow; y < kTop + toRow; ++y)
+            for (int x = kLeft; x < kParentX + kParentWidth; ++x) {
+                const std::uint32_t value = screen.at(x, y);
+                count += value != kTint && value != 0 && value != kWhite && value != kParentColour && value != 0xFFFFFFFFu;
+            }
+        return count;
+    }
+
+    TestScreen m_screen;
+    std::optional<TestDesktop>& m_desktop = m_screen.desktop;
+    std::optional<XTestDriver>& m_driver = m_screen.driver;
+    std::optional<ProgramProcess> m_program;
+    ::Window m_parent = 0;
+    ::Window m_child = 0;
+    std::filesystem::path m_home;
+};
+
+struct BackdropCase {
+    const char* what;
+    bool screenshot;
+    const char* settings; // ~/.xscreensaver
+    std::uint32_t backdrop;
+};
+
+class HackBackdropTest : public HackWindowTest, public ::testing::WithParamInterface<BackdropCase> { };
+
+TEST_P(HackBackdropTest, TheWindowShowsItsPartOfTheScreenshotThroughTheGlassOrBlackAndThePicture)
+{
+    const BackdropCase& c = GetParam();
+    if (c.screenshot)
+        nameScreenshot();
+    writeSettings(c.settings);
+    startOnChild();
+    EXPECT_TRUE(backdropShows(c.backdrop)) << std::hex << pixel(kLeft + kChildWidth - 4, kTop + kChildHeight / 2);
+    EXPECT_TRUE(waitUntil([&] { return picturePixels(0, kChildHeight) > 10000; }, 5000ms)) << "no picture in the window";
+    EXPECT_EQ(pixel(kLeft - 5, kTop + 5), kParentColour) << "drawn outside the window it was given";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, HackBackdropTest,
+    ::testing::Values(BackdropCase { "screenshot", true, "timeout: 0:10:00\n", kTint },
+        BackdropCase { "grabDesktopImages_off", true, "mode:\t\tone\ngrabDesktopImages:\tFalse\n", 0x000000 },
+        BackdropCase { "no_screenshot", false, "", 0x000000 }),
+    [](const auto& testCase) { return ondessa::testing_support::caseName(testCase.param.what); });
+
+// The daemon (or the preview's owner) holds the input: the hack takes none, shows the cursor it
+// finds, ends on no input, runs once per window (but in every window), and follows the
+// window's size.
+TEST_F(HackWindowTest, TakesNoGrabIgnoresInputRunsOncePerWindowAndFollowsTheWindowsSize)
+{
+    nameScreenshot();
+    m_program.emplace(startHack({ "-window-id", std::to_string(m_child) })); // decimal, one dash
+    ASSERT_TRUE(backdropShows(kTint));
+
+    Display* x = m_desktop->display();
+    EXPECT_EQ(XGrabKeyboard(x, m_parent, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    EXPECT_EQ(XGrabPointer(x, m_parent, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime), GrabSuccess);
+    XUngrabKeyboard(x, CurrentTime);
+    XUngrabPointer(x, CurrentTime);
+    XSync(x, False);
+
+    m_driver->moveTo(kLeft + 100, kTop + 100);
+    const auto hidden = m_driver->cursorHidden();
+    ASSERT_TRUE(hidden) << hidden.error().message;
+    EXPECT_FALSE(hidden.value()) << "the cursor was hidden over the window";
+    m_driver->moveTo(kLeft + 400, kTop + 250);
+    m_driver->click(1);
+    ASSERT_TRUE(m_driver->key("a"));
+    EXPECT_FALSE(m_program->waitForExit(500ms).has_value()) << "input ended the hack";
+
+    ProgramProcess second = startHack({ "--window-id", hexadecimal(m_child) });
+    const std::optional<int> secondStatus = second.waitForExit(5000ms);
+    ASSERT_TRUE(secondStatus.has_value()) << "a second hack runs in the same window";
+    EXPECT_EQ(*secondStatus, 0);
+    EXPECT_TRUE(m_program->running());
+    // Another window (another monitor's) gets a hack of its own; this one lies clear of the
+    // rows looked at below.
+    const ::Window another = XCreateSimpleWindow(x, DefaultRootWindow(x), 850, 10, 150, 100, 0, 0, 0x000000);
+    XMapRaised(x, another);
+    XSync(x, False);
+    ProgramProcess onAnotherWindow = startHack({ "--window-id", hexadecimal(another) });
+    EXPECT_FALSE(onAnotherWindow.waitForExit(2000ms).has_value()) << "a hack in another window ended at once";
+
+    // Taller: the picture now bounces down into rows the window did not have.
+    ASSERT_EQ(picturePixels(kChildHeight + 100, kChildHeight + 280), 0);
+    XResizeWindow(x, m_child, 900, 600);
+    XSync(x, False);
+    EXPECT_TRUE(waitUntil([&] { return picturePixels(kChildHeight + 100, kChildHeight + 280) > 5000; }, 10000ms))
+        << "the picture stayed in the window's first size";
+}
+
+class HackSignalTest : public HackWindowTest, public ::testing::WithParamInterface<int> { };
+
+TEST_P(HackSignalTest, EndsAtOnceAndCleanlyLeavingTheWindowAndNoSharedMemory)
+{
+    nameScreenshot();
+    startOnChild();
+    ASSERT_TRUE(backdropShows(kTint));
+    const pid_t hack = m_program->processId();
+    ASSERT_EQ(kill(hack, GetParam()), 0);
+    const std::optional<int> status = m_program->waitForExit(1500ms);
+    ASSERT_TRUE(status.has_value()) << "still running after the signal";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(sharedSegmentsCreatedBy(hack), 0);
+    XWindowAttributes attributes {};
+    EXPECT_NE(XGetWindowAttributes(m_desktop->display(), m_child, &attributes), 0) << "the given window went with the hack";
+    EXPECT_EQ(attributes.map_state, IsViewable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HackSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+    [](const auto& testCase) { return std::string(sigabbrev_np(testCase.param)); });
+
+struct BadCommandLine {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* environmentWindow; // XSCREENSAVER_WINDOW; null: not set
+    const char* message; // the start of the one line on stderr
+};
+
+class HackCommandLineTest : public HackWindowTest, public ::testing::WithParamInterface<BadCommandLine> { };
+
+TEST_P(HackCommandLineTest, ABadWindowEndsWithOneLineAndStatusOneDrawingNothing)
+{
+    const BadCommandLine& c = GetParam();
+    const std::string errors = (m_home / "stderr").string();
+    std::vector<std::string> environment { "HOME=" + m_home.string() };
+    if (c.environmentWindow)
+        environment.push_back(std::string("XSCREENSAVER_WINDOW=") + c.environmentWindow);
+    auto started = ProgramProcess::start({ kProgram, c.arguments, display(), errors, environment });
+    ASSERT_TRUE(started) << started.error().message;
+    const std::optional<int> status = started.value().waitForExit(5000ms);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ(*status, 1);
+    std::ifstream file(errors);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with(c.message)) << lines[0];
+    EXPECT_EQ(pixel(kLeft + 10, kTop + 10), 0x000000u) << "drawn into the window";
+    EXPECT_FALSE(m_driver->keyboardGrabbed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, HackCommandLineTest,
+    ::testing::Values(
+        BadCommandLine { "missing_id", { "--window-id" }, nullptr,
+            "vantor1: --window-id needs a window id (hexadecimal 0x... or decimal)" },
+        BadCommandLine { "garbage", { "--window-id", "0x12zz" }, nullptr,
+            "vantor1: --window-id '0x12zz' is not a window id (hexadecimal 0x... or decimal)" },
+        BadCommandLine { "negative", { "-window-id", "-5" }, nullptr, "vantor1: -window-id '-5' is not a window id" },
+        BadCommandLine { "zero", { "--root", "-window-id", "0" }, nullptr, "vantor1: -window-id 0 names no window" },
+        BadCommandLine { "no_such_window", { "--window-id", "0x1fffffff" }, nullptr,
+            "vantor1: there is no window 0x1fffffff on display ':" },
+        BadCommandLine { "garbage_in_the_environment", { "--root" }, "junk",
+            "vantor1: XSCREENSAVER_WINDOW 'junk' is not a window id (hexadecimal 0x... or decimal)" },
+        BadCommandLine { "unknown_option", { "--root", "--fps" }, "0x200001",
+            "vantor1: unknown option '--fps' (a screen-saver hack takes --root or --window-id ID)" }),
+    [](const auto& testCase) { return ondessa::testing_support::caseName(testCase.param.what); });
+
+} // namespace
