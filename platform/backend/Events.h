@@ -69,7 +69,8 @@ struct CloseRequestEvent {
 // The connection to the display is gone; the program must end.
 struct DisplayLostEvent { };
 
-// Another program destroyed one of our windows; the program ends rather than run on unseen.
+// Another program destroyed one of our windows, or took the full-screen window's input away
+// for good (on Windows: the foreground); the program ends rather than run on unseen or deaf.
 struct WindowDestroyedEvent {
     WindowHandle window = kNoWindow;
 };

@@ -6,6 +6,7 @@
 #include "platform/backend/PlatformBackend.h"
 #include "platform/backends/win32/Win32CommandLine.h"
 #include "platform/backends/win32/Win32InstanceMutex.h"
+#include "platform/backends/win32/Win32OwnerWindow.h"
 #include "platform/backends/win32/Win32WindowSystem.h"
 #include "platform/forms/Runtime.h"
 #include "platform/forms/Units.h"
@@ -338,6 +339,153 @@ TEST_F(Win32BackendTest, PaintIsServedFromTheNewestStoreWithoutTheRuntime)
     EXPECT_TRUE(exposed);
 }
 
+// What the system says of the display and the session, sent to the saver's window as the system
+// sends it: nothing is painted meanwhile, input still comes, and painting resumes whole.
+struct PauseCase {
+    const char* what;
+    UINT message;
+    WPARAM pause;
+    WPARAM resume;
+};
+
+class Win32PausedPainting : public Win32BackendTest, public testing::WithParamInterface<PauseCase> { };
+
+// The console display's power setting, laid out as the system sends it.
+struct DisplayState {
+    GUID setting { 0x6fe69556, 0x704a, 0x47a0, { 0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47 } };
+    DWORD length = sizeof(DWORD);
+    DWORD state = 0;
+};
+
+void sendPauseMessage(HWND hwnd, const PauseCase& c, bool pause)
+{
+    if (c.message == WM_POWERBROADCAST) {
+        DisplayState display;
+        display.state = DWORD(pause ? c.pause : c.resume);
+        SendMessageW(hwnd, WM_POWERBROADCAST, 0x8013 /* a power setting changed */, reinterpret_cast<LPARAM>(&display));
+        return;
+    }
+    SendMessageW(hwnd, c.message, pause ? c.pause : c.resume, 0);
+}
+
+TEST_P(Win32PausedPainting, NothingIsPaintedUntilItResumesAndInputStillComes)
+{
+    const PauseCase& c = GetParam();
+    const ScreenMetrics metrics = backend().screenMetrics();
+    const WindowHandle window = show(WindowKind::FullScreen, {});
+    const HWND hwnd = hwndOf(window);
+    auto store = backend().createBackingStore(window, metrics.pixels, 0xFF204060u);
+    const Rect whole = store->pixels().rect();
+    store->flush({ &whole, 1 });
+    settle();
+
+    sendPauseMessage(hwnd, c, true);
+    store->pixels().fill(0xFF00FF00u);
+    store->flush({ &whole, 1 });
+    settle();
+    graphics::Surface captured(8, 8, 0);
+    ASSERT_TRUE(backend().captureScreen(captured, { 0, 0, 8, 8 }, { 0, 0 }));
+    EXPECT_EQ(captured.pixel(4, 4), 0xFF204060u) << c.what << ": painted while paused";
+
+    // A frame's wait ends for input (it would wait for ever were messages not served).
+    PostMessageW(hwnd, WM_KEYDOWN, 'Q', 0);
+    backend().waitForNextFrame();
+    bool keyCame = false;
+    while (auto event = backend().pollEvent())
+        keyCame |= sameEvent(*event, KeyEvent { window, 'Q', true });
+    EXPECT_TRUE(keyCame) << c.what;
+
+    sendPauseMessage(hwnd, c, false);
+    settle();
+    ASSERT_TRUE(backend().captureScreen(captured, { 0, 0, 8, 8 }, { 0, 0 }));
+    EXPECT_EQ(captured.pixel(4, 4), 0xFF00FF00u) << c.what << ": not repainted on resuming";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Win32PausedPainting,
+    testing::Values(PauseCase { "the display off, then on", WM_POWERBROADCAST, 0, 1 },
+        PauseCase { "the session locked, then unlocked", WM_WTSSESSION_CHANGE, 7, 8 },
+        PauseCase { "the remote session disconnected, then connected", WM_WTSSESSION_CHANGE, 4, 3 },
+        PauseCase { "the console disconnected, then connected", WM_WTSSESSION_CHANGE, 2, 1 }),
+    [](const testing::TestParamInfo<PauseCase>& testCase) { return testing_support::caseName(testCase.param.what); });
+
+TEST_F(Win32BackendTest, TheSaverEndsWhenItLosesTheForegroundAndADialogDoesNot)
+{
+    const WindowHandle saver = show(WindowKind::FullScreen, {});
+    const WindowHandle dialog = show(WindowKind::Dialog, { 40, 40, 200, 100 });
+    settle();
+    SendMessageW(hwndOf(dialog), WM_ACTIVATEAPP, FALSE, 0);
+    SendMessageW(hwndOf(saver), WM_ACTIVATEAPP, FALSE, 0);
+    std::vector<WindowHandle> ended;
+    while (auto event = backend().pollEvent())
+        if (const auto* destroyed = std::get_if<WindowDestroyedEvent>(&*event))
+            ended.push_back(destroyed->window);
+    EXPECT_EQ(ended, std::vector<WindowHandle> { saver });
+}
+
+// The windows a dialog may be owned by: another program's (this test executable started again,
+// holding a window of its own) and nothing else.
+constexpr const char* kHoldWindowArgument = "--hold-window";
+
+TEST_F(Win32BackendTest, OnlyAnotherProgramsLiveTopLevelWindowMayOwnTheDialog)
+{
+    char path[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(nullptr, path, MAX_PATH), 0u);
+    SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
+    HANDLE ready = CreateEventA(&inherit, TRUE, FALSE, nullptr);
+    std::string commandLine = std::string("\"") + path + "\" " + kHoldWindowArgument + " "
+        + std::to_string(reinterpret_cast<std::uintptr_t>(ready));
+    STARTUPINFOA startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child {};
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child));
+    ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
+    const HWND others = FindWindowA("OndessaHeldWindow", nullptr);
+
+    const HWND own = hwndOf(show(WindowKind::Dialog, { 40, 40, 200, 100 }));
+    const HWND child_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, own, nullptr, nullptr, nullptr);
+    const HWND stale = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    DestroyWindow(stale);
+    const struct {
+        const char* what;
+        HWND window;
+        bool owns;
+    } cases[] = {
+        { "another program's window", others, true },
+        { "none", nullptr, false },
+        { "one of ours", own, false },
+        { "a child window", child_, false },
+        { "a destroyed window", stale, false },
+        { "garbage", reinterpret_cast<HWND>(std::uintptr_t(0x7FFF1235)), false },
+        { "the desktop", GetDesktopWindow(), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isAnotherProgramsWindow(c.window), c.owns) << c.what;
+
+    TerminateProcess(child.hProcess, 0);
+    WaitForSingleObject(child.hProcess, 20000);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    CloseHandle(ready);
+    DestroyWindow(child_);
+    EXPECT_FALSE(isAnotherProgramsWindow(others)) << "the program has ended";
+}
+
+int holdWindow(const char* readyHandle)
+{
+    WNDCLASSA windowClass {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "OndessaHeldWindow";
+    RegisterClassA(&windowClass);
+    CreateWindowExA(0, "OndessaHeldWindow", "Held", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+        windowClass.hInstance, nullptr);
+    SetEvent(reinterpret_cast<HANDLE>(std::uintptr_t(std::stoull(readyHandle))));
+    MSG message {};
+    while (GetMessageA(&message, nullptr, 0, 0) > 0)
+        DispatchMessageA(&message);
+    return 0;
+}
+
 // The registry as the program reads it: the dial-up flag in each shape it may have, written
 // with the system's own reg tool.
 struct RegistryCase {
@@ -468,6 +616,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, Win32CommandLineTest,
         CommandLineCase { "an empty line", "", "" }),
     [](const testing::TestParamInfo<CommandLineCase>& testCase) { return testing_support::caseName(testCase.param.what); });
 
+TEST(Win32SettingsWindowTest, OnlyCColonAndDecimalDigitsNameAWindow)
+{
+    const struct {
+        const char* arguments;
+        std::uintptr_t window;
+    } cases[] = {
+        { "/c:1234", 1234 },
+        { "/C:66000", 66000 },
+        { "/c:1234  ", 1234 },
+        { "/c:18446744073709551615", 18446744073709551615u },
+        { "/c:18446744073709551616", 0 }, // beyond any handle
+        { "/c", 0 },
+        { "/c:", 0 },
+        { "/c:0", 0 },
+        { "/c:12ab", 0 },
+        { "/c: 12", 0 },
+        { "/c:-5", 0 },
+        { "/c:0x1F", 0 },
+        { "/c:12 34", 0 },
+        { "/p 1234", 0 },
+        { "/s", 0 },
+        { "", 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(settingsWindowOf(c.arguments), c.window) << c.arguments;
+}
+
 } // namespace
 } // namespace ondessa::platform::win32
 
@@ -475,6 +650,8 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], ondessa::platform::win32::kHoldArgument) == 0)
         return ondessa::platform::win32::holdInstance(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], ondessa::platform::win32::kHoldWindowArgument) == 0)
+        return ondessa::platform::win32::holdWindow(argv[2]);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -19,6 +19,8 @@ std::optional<Platform> createPlatform(const ProgramIdentity& identity, std::str
         return std::nullopt;
     }
     std::unique_ptr<win32::Win32Backend> windows = std::move(opened).value();
+    // "/c:HWND" stays the program's to read; the window it names owns the dialog.
+    windows->setDialogOwner(reinterpret_cast<HWND>(win32::settingsWindowOf(win32::argumentsOf(GetCommandLineA()))));
     auto services = std::make_unique<win32::Win32SystemServices>(identity, *windows);
     return Platform { std::move(windows), std::move(services) };
 }

@@ -5,6 +5,12 @@
 
 namespace ondessa::platform::win32 {
 
+namespace {
+
+constexpr DWORD kHighResolutionTimer = 0x00000002; // Windows 10 1803 and later; refused before
+
+} // namespace
+
 Result<std::unique_ptr<Win32Backend>> Win32Backend::open(const ProgramIdentity& identity)
 {
     // Before any window exists: awareness applies to windows created afterwards.
@@ -17,8 +23,10 @@ Result<std::unique_ptr<Win32Backend>> Win32Backend::open(const ProgramIdentity& 
 }
 
 Win32Backend::Win32Backend(const ProgramIdentity& identity)
-    : m_instance(GetModuleHandleW(nullptr))
+    : m_programName(identity.name)
+    , m_instance(GetModuleHandleW(nullptr))
     , m_windowClassName(text::wideFromUtf8(identity.windowClassName))
+    , m_pacer(*this, Win32FramePacer::primaryRefreshPeriod())
 {
 }
 
@@ -30,6 +38,9 @@ bool Win32Backend::initialize(std::string& error)
         return false;
     }
     m_ticksPerSecond = frequency.QuadPart;
+    m_timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+    if (!m_timer)
+        m_timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
 
     WNDCLASSEXW windowClass {};
     windowClass.cbSize = sizeof windowClass;
@@ -54,6 +65,7 @@ Win32Backend::~Win32Backend()
 {
     for (auto& [handle, state] : m_windows) {
         SetWindowLongPtrW(state.hwnd, GWLP_USERDATA, 0);
+        state.sessionWatch.reset();
         DestroyWindow(state.hwnd);
         if (state.icon)
             DestroyIcon(state.icon);
@@ -63,6 +75,8 @@ Win32Backend::~Win32Backend()
         ShowCursor(TRUE); // the system's count goes back where we found it
     if (m_windowClass)
         UnregisterClassW(m_windowClassName.c_str(), m_instance);
+    if (m_timer)
+        CloseHandle(m_timer);
 }
 
 TimePoint Win32Backend::now() const

@@ -3,17 +3,20 @@
 // monitor, dialogs are popups at their stored place without a taskbar button, message boxes are
 // the system's own. Each window's backing store (Win32BackingStore) is a DIB section that BitBlt
 // puts on the screen; the window procedure repaints from it by itself, so a window stays painted while a nested
-// system loop (a message box) runs. Frames wait on DwmFlush, or on a high-resolution timer at
-// the monitor's refresh where DwmFlush returns at once (no composition, or Wine).
+// system loop (a message box) runs. Frames are paced at the monitor's refresh (Win32FramePacer)
+// by bounded waits that serve the message queue; nothing is painted while the display is off or
+// the session locked or disconnected (Win32SessionWatch). The saver holds the foreground and the
+// keyboard or does not run, and ends when another program takes them.
 //
 // Implementation files, one per concern: Win32Backend.cpp (start-up, metrics, clock),
 // Win32Window.cpp, Win32Events.cpp, Win32Present.cpp, Win32Capture.cpp, Win32Cursor.cpp,
-// Win32Display.cpp, Win32MessageBox.cpp, with Win32FramePacer, Win32Dpi, Win32Ansi,
-// Win32CommandLine and Win32DibSection beside. The system services (registry, shell, instance
-// mutex, GDI text) are Win32SystemServices.
+// Win32Display.cpp, Win32MessageBox.cpp, with Win32FramePacer, Win32SessionWatch,
+// Win32OwnerWindow, Win32Dpi, Win32Ansi, Win32CommandLine and Win32DibSection beside. The
+// system services (registry, shell, instance mutex, GDI text) are Win32SystemServices.
 
 #include "platform/backends/win32/Win32DibSection.h"
 #include "platform/backends/win32/Win32FramePacer.h"
+#include "platform/backends/win32/Win32SessionWatch.h"
 #include "platform/backends/win32/Win32WindowSystem.h"
 #include "platform/core/IdleTurns.h"
 #include "platform/core/ProgramIdentity.h"
@@ -28,7 +31,7 @@
 
 namespace ondessa::platform::win32 {
 
-class Win32Backend final : public Win32WindowSystem {
+class Win32Backend final : public Win32WindowSystem, private Win32FramePacer::Host {
 public:
     // As Win32WindowSystem::open, for the platform factory, which needs the backend itself.
     static Result<std::unique_ptr<Win32Backend>> open(const ProgramIdentity& identity);
@@ -66,7 +69,9 @@ public:
     // The system window behind a handle (null when unknown): the owner of the services' and
     // the message box's windows.
     HWND hwndOf(WindowHandle window) const;
-    const Win32FramePacer& framePacer() const { return m_pacer; }
+    // Dialogs are owned by `owner` (another program's window: Screen Saver Settings) while it
+    // lives; null for unowned dialogs.
+    void setDialogOwner(HWND owner) { m_dialogOwner = owner; }
 
 private:
     friend class Win32BackingStore;
@@ -79,6 +84,8 @@ private:
         bool shown = false;
         HICON icon = nullptr;
         std::weak_ptr<Win32DibSection> paintSource; // the newest backing store's, for WM_PAINT
+        bool holdsKeyboard = false; // the full-screen window, from when it took the foreground
+        std::shared_ptr<Win32SessionWatch> sessionWatch; // the full-screen window's, while shown
     };
 
     explicit Win32Backend(const ProgramIdentity& identity);
@@ -95,6 +102,12 @@ private:
     void flush(WindowHandle window, const graphics::Surface& surface, const Win32DibSection* dib, std::span<const graphics::Rect> dirty);
     void repaint(WindowState& state, HDC target, const RECT& area);
     void activate(const WindowState& state);
+    // Activates the full-screen window; true once it holds the foreground and the keyboard.
+    bool takeKeyboard(const WindowState& state);
+    void pausePainting(Win32FramePacer::PauseReason reason, bool paused);
+    // Win32FramePacer::Host; now() is the window system's own.
+    bool sleep(std::chrono::nanoseconds atMost) override;
+    bool serveMessages() override;
     // The screen as the system reports it: read when first asked for, and again only when a
     // message says it changed (under Wine every read is a round trip to its server).
     struct Display {
@@ -110,6 +123,7 @@ private:
     // Reads the display again after such a message; true when it changed.
     bool followDisplayChange();
 
+    std::string m_programName;
     HINSTANCE m_instance = nullptr;
     std::wstring m_windowClassName;
     ATOM m_windowClass = 0;
@@ -123,6 +137,8 @@ private:
     TimePoint m_lastPump {};
     IdleTurns m_idlePolls; // which empty polls read the clock to see whether a pump is due
     bool m_cursorHidden = false; // we lowered the system's count by one, to give back at the end
+    HWND m_dialogOwner = nullptr;
+    HANDLE m_timer = nullptr; // high-resolution where the system has it: a plain one wakes up to 15.6 ms late
 
     Win32FramePacer m_pacer;
 };

@@ -1,5 +1,7 @@
 #include "platform/backends/win32/Win32CommandLine.h"
 
+#include <limits>
+
 namespace ondessa::platform::win32 {
 
 namespace {
@@ -25,6 +27,26 @@ std::string argumentsOf(std::string_view commandLine)
     while (position < commandLine.size() && isBlank(commandLine[position]))
         ++position;
     return std::string(commandLine.substr(position));
+}
+
+std::uintptr_t settingsWindowOf(std::string_view arguments)
+{
+    if (arguments.size() < 4 || arguments[0] != '/' || (arguments[1] != 'c' && arguments[1] != 'C') || arguments[2] != ':')
+        return 0;
+    std::uintptr_t value = 0;
+    std::size_t position = 3;
+    for (; position < arguments.size() && arguments[position] >= '0' && arguments[position] <= '9'; ++position) {
+        const auto digit = std::uintptr_t(arguments[position] - '0');
+        if (value > (std::numeric_limits<std::uintptr_t>::max() - digit) / 10)
+            return 0;
+        value = value * 10 + digit;
+    }
+    if (position == 3)
+        return 0;
+    for (; position < arguments.size(); ++position)
+        if (!isBlank(arguments[position]))
+            return 0;
+    return value;
 }
 
 } // namespace ondessa::platform::win32

@@ -12,6 +12,8 @@ namespace {
 // looks at the message queue it only looks at ours, which costs next to nothing, and reads
 // the clock to see whether a look is due only on the polls IdleTurns picks.
 constexpr auto kPumpInterval = std::chrono::milliseconds(1);
+// The longest an idle wait sleeps before it looks again; messages wake it at once.
+constexpr auto kLongestIdleWait = std::chrono::seconds(1);
 
 int shiftBits()
 {
@@ -114,6 +116,21 @@ LRESULT Win32Backend::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         if (state->kind == WindowKind::Cover)
             return MA_NOACTIVATE; // a click there is the saver's input, and the saver keeps the keyboard
         break;
+    case WM_ACTIVATEAPP:
+        // Another program took the foreground: keys would go to it under the covered screen.
+        // The saver ends, as the system's own do, like a window taken away for good.
+        if (!wParam && state->kind == WindowKind::FullScreen && state->holdsKeyboard) {
+            state->holdsKeyboard = false;
+            m_events.push_back(WindowDestroyedEvent { window });
+        }
+        break;
+    case WM_POWERBROADCAST:
+    case WM_WTSSESSION_CHANGE:
+        if (const auto change = Win32SessionWatch::pauseChangeOf(message, wParam, lParam)) {
+            pausePainting(change->reason, change->paused);
+            return message == WM_POWERBROADCAST ? TRUE : 0;
+        }
+        break;
     case WM_SETCURSOR:
         if ((m_cursorHidden || state->kind == WindowKind::Cover) && LOWORD(lParam) == HTCLIENT) {
             SetCursor(nullptr);
@@ -185,17 +202,17 @@ void Win32Backend::waitForEvents(TimePoint deadline)
 {
     pumpMessages();
     while (m_events.empty()) {
-        DWORD timeout = INFINITE;
+        Clock::duration wait = kLongestIdleWait;
         if (deadline != TimePoint::max()) {
             const auto remaining = deadline - now();
             if (remaining <= Clock::duration::zero())
                 return;
-            // Rounded up, so the wait never ends just before the deadline and spins.
-            const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(remaining).count();
-            timeout = DWORD(std::min<long long>(milliseconds, 24LL * 3600 * 1000));
+            wait = std::min<Clock::duration>(remaining, wait);
         }
-        // Wakes for messages already queued but not yet looked at, too.
-        MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        // Rounded up, so the wait never ends just before the deadline and spins. Wakes for
+        // messages already queued but not yet looked at, too.
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+        MsgWaitForMultipleObjectsEx(0, nullptr, DWORD(milliseconds), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         pumpMessages();
     }
 }
@@ -205,6 +222,34 @@ void Win32Backend::waitForNextFrame()
     GdiFlush(); // what was presented goes out before we sleep
     m_pacer.waitForNextFrame();
     m_idlePolls.busy(); // the next poll looks at the queue: input may have come while we slept
+}
+
+bool Win32Backend::sleep(std::chrono::nanoseconds atMost)
+{
+    LARGE_INTEGER due {};
+    due.QuadPart = -std::max<LONGLONG>(1, atMost.count() / 100); // relative, in 100 ns units
+    const bool armed = m_timer && SetWaitableTimer(m_timer, &due, 0, nullptr, nullptr, FALSE);
+    // The timer is the precise wake-up; the time-out (whole milliseconds) only bounds the wait.
+    const auto bound = std::chrono::ceil<std::chrono::milliseconds>(atMost).count();
+    const DWORD count = armed ? 1 : 0;
+    return MsgWaitForMultipleObjectsEx(count, armed ? &m_timer : nullptr, DWORD(bound), QS_ALLINPUT, MWMO_INPUTAVAILABLE)
+        == WAIT_OBJECT_0 + count;
+}
+
+bool Win32Backend::serveMessages()
+{
+    pumpMessages();
+    return !m_events.empty();
+}
+
+void Win32Backend::pausePainting(Win32FramePacer::PauseReason reason, bool paused)
+{
+    if (!m_pacer.setPaused(reason, paused))
+        return;
+    // Painting resumes: every window shows its store again, with what was drawn meanwhile.
+    for (const auto& [handle, state] : m_windows)
+        if (state.shown)
+            InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
 } // namespace ondessa::platform::win32

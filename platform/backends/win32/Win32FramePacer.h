@@ -1,10 +1,12 @@
 #pragma once
-// Waits for the display's next refresh. Where the desktop is composed, DwmFlush returns at the
-// next composition; where it returns at once (composition off, or Wine, which has none), a
-// high-resolution waitable timer ticks at the monitor's refresh rate instead. dwmapi is loaded
-// at run time, so the program imports nothing that every Windows does not have.
-
-#include <windows.h>
+// Paces frames at the display's refresh without ever leaving the message queue unserved: every
+// sleep is bounded and ends early for a message, which is served at once while the beat holds,
+// so the window never looks hung. A sleep the timer ends serves nothing: there is nothing. While nothing may be painted (the
+// display off, the session locked or disconnected) a frame's wait lasts until input arrives or
+// painting resumes, serving messages all along.
+//
+// The pacer does no waiting of its own: its host (the backend, or a test's stand-in) tells the
+// time, sleeps and serves messages.
 
 #include <chrono>
 
@@ -12,34 +14,48 @@ namespace ondessa::platform::win32 {
 
 class Win32FramePacer {
 public:
-    enum class Method { Composition, Timer };
+    using Clock = std::chrono::steady_clock;
 
-    Win32FramePacer();
-    ~Win32FramePacer();
+    class Host {
+    public:
+        virtual Clock::time_point now() const = 0;
+        // Sleeps for `atMost`, or less when a message arrives; true when one did.
+        virtual bool sleep(std::chrono::nanoseconds atMost) = 0;
+        // Serves the messages waiting; true when the runtime has events to handle.
+        virtual bool serveMessages() = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // Why nothing is painted; several may hold at once.
+    enum PauseReason : unsigned { kDisplayOff = 1, kSessionLocked = 2, kSessionDisconnected = 4 };
+
+    // No single sleep lasts longer, whatever it waits for.
+    static constexpr std::chrono::milliseconds kLongestSleep { 100 };
+
+    Win32FramePacer(Host& host, std::chrono::nanoseconds period);
     Win32FramePacer(const Win32FramePacer&) = delete;
     Win32FramePacer& operator=(const Win32FramePacer&) = delete;
 
-    // Blocks until the next refresh; window messages arriving meanwhile stay queued.
+    // One refresh of the primary monitor (60 Hz where the system does not say).
+    static std::chrono::nanoseconds primaryRefreshPeriod();
+
+    // Returns at the next refresh; while paused, once the runtime has events or painting resumes.
     void waitForNextFrame();
 
-    Method method() const { return m_method; }
+    // Returns true when painting resumes with this call (the caller repaints what was missed).
+    bool setPaused(PauseReason reason, bool paused);
+    bool painting() const { return m_pauses == 0; }
     std::chrono::nanoseconds period() const { return m_period; }
-    bool highResolutionTimer() const { return m_highResolution; }
 
 private:
-    using FlushFunction = HRESULT(WINAPI*)();
+    void waitWhilePaused();
 
-    bool flushWaited();
-    void waitForTick();
-
-    HMODULE m_dwmapi = nullptr;
-    FlushFunction m_flush = nullptr;
-    Method m_method = Method::Timer;
-    int m_instantFlushes = 0; // DwmFlush calls in a row that returned at once
-    HANDLE m_timer = nullptr;
-    bool m_highResolution = false;
-    std::chrono::nanoseconds m_period { 16'666'667 };
-    std::chrono::steady_clock::time_point m_nextTick {};
+    Host& m_host;
+    std::chrono::nanoseconds m_period;
+    Clock::time_point m_nextTick {};
+    unsigned m_pauses = 0;
 };
 
 } // namespace ondessa::platform::win32

@@ -19,7 +19,8 @@ void Win32Backend::flush(WindowHandle window, const graphics::Surface& surface, 
     std::span<const graphics::Rect> dirty)
 {
     WindowState* state = findWindow(window);
-    if (!state || surface.isEmpty())
+    // Nothing is painted while nobody can see it; the windows are repainted when painting resumes.
+    if (!state || surface.isEmpty() || !m_pacer.painting())
         return;
     const graphics::Rect limit = surface.rect().intersected({ 0, 0, state->bounds.width, state->bounds.height });
     const HDC target = state->dc;

@@ -1,5 +1,7 @@
 #include "platform/backends/win32/Win32Backend.h"
 
+#include "platform/backend/DisplayFailure.h"
+#include "platform/backends/win32/Win32OwnerWindow.h"
 #include "platform/text/WideString.h"
 
 #include <algorithm>
@@ -14,7 +16,7 @@ struct WindowStyle {
     DWORD extended = 0;
 };
 
-WindowStyle styleFor(const WindowDescription& description)
+WindowStyle styleFor(const WindowDescription& description, bool owned)
 {
     WindowStyle style;
     switch (description.kind) {
@@ -22,7 +24,9 @@ WindowStyle styleFor(const WindowDescription& description)
         style.extended = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
         break;
     case WindowKind::Dialog:
-        style.extended = description.showInTaskbar ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW;
+        // Owned by Screen Saver Settings, it has a taskbar button and an Alt+Tab entry as the
+        // system's own savers' dialogs do; an owned window has neither unless asked for.
+        style.extended = description.showInTaskbar || owned ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW;
         break;
     case WindowKind::MessageDialog:
         style.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -95,10 +99,12 @@ WindowHandle Win32Backend::createWindow(const WindowDescription& description)
         state.bounds = { 0, 0, display().metrics.pixels.width, display().metrics.pixels.height };
     state.bounds = clampedBounds(state.bounds);
 
-    const WindowStyle style = styleFor(description);
+    // Looked at again now: the owner may have gone since the program started.
+    const HWND owner = state.kind == WindowKind::Dialog && isAnotherProgramsWindow(m_dialogOwner) ? m_dialogOwner : nullptr;
+    const WindowStyle style = styleFor(description, owner != nullptr);
     const std::wstring title = text::wideFromUtf8(description.title);
     state.hwnd = CreateWindowExW(style.extended, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(m_windowClass)),
-        title.c_str(), style.style, state.bounds.x, state.bounds.y, state.bounds.width, state.bounds.height, nullptr,
+        title.c_str(), style.style, state.bounds.x, state.bounds.y, state.bounds.width, state.bounds.height, owner,
         nullptr, m_instance, this);
     if (!state.hwnd)
         return kNoWindow;
@@ -162,8 +168,9 @@ void Win32Backend::destroyWindow(WindowHandle window)
     WindowState* state = findWindow(window);
     if (!state)
         return;
-    const WindowState gone = *state;
+    WindowState gone = *state;
     m_windows.erase(window); // first: messages sent while it goes find no window of ours
+    gone.sessionWatch.reset();
     if (GetCapture() == gone.hwnd)
         ReleaseCapture();
     DestroyWindow(gone.hwnd);
@@ -194,8 +201,22 @@ void Win32Backend::showWindow(WindowHandle window)
         SetWindowPos(state->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
         return;
     }
-    const HWND order = state->kind == WindowKind::FullScreen ? HWND_TOPMOST : HWND_TOP;
-    SetWindowPos(state->hwnd, order, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    if (state->kind == WindowKind::FullScreen) {
+        SetWindowPos(state->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        // Covering the screen while keys go to a program underneath would be worse than not
+        // running: the user could not end it and would type into something unseen.
+        if (!takeKeyboard(*state)) {
+            hideWindow(window);
+            throw DisplayFailure(m_programName + ": the full-screen window was refused the keyboard as it opened");
+        }
+        state->holdsKeyboard = true;
+        state->sessionWatch = std::make_shared<Win32SessionWatch>(state->hwnd);
+        return;
+    }
+    // Shown first, activated after: under Wine a popup shown active becomes the window
+    // manager's, which gets no keyboard focus where no manager runs (and none from openbox as a
+    // tool window); shown inactive it stays Wine's own, and Wine focuses it as it is activated.
+    SetWindowPos(state->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
     activate(*state);
 }
 
@@ -206,12 +227,33 @@ void Win32Backend::activate(const WindowState& state)
     SetFocus(state.hwnd);
 }
 
+bool Win32Backend::takeKeyboard(const WindowState& state)
+{
+    const auto holdsKeyboard = [&] { return GetForegroundWindow() == state.hwnd && GetFocus() == state.hwnd; };
+    activate(state);
+    if (holdsKeyboard())
+        return true;
+    // Refused: Windows keeps the foreground for the program in front (its foreground lock). A
+    // thread joined to the front thread's input shares its activation, and may take it.
+    const HWND front = GetForegroundWindow();
+    const DWORD frontThread = front ? GetWindowThreadProcessId(front, nullptr) : 0;
+    const DWORD ownThread = GetCurrentThreadId();
+    if (frontThread && frontThread != ownThread && AttachThreadInput(ownThread, frontThread, TRUE)) {
+        BringWindowToTop(state.hwnd);
+        activate(state);
+        AttachThreadInput(ownThread, frontThread, FALSE);
+    }
+    return holdsKeyboard();
+}
+
 void Win32Backend::hideWindow(WindowHandle window)
 {
     WindowState* state = findWindow(window);
     if (!state || !state->shown)
         return;
     state->shown = false;
+    state->holdsKeyboard = false; // hiding gives the foreground away: that is no reason to end
+    state->sessionWatch.reset();
     if (GetCapture() == state->hwnd)
         ReleaseCapture();
     ShowWindow(state->hwnd, SW_HIDE);

@@ -1,7 +1,8 @@
 // The Windows build (vantor1.scr) under Wine on a private Xvfb, driven and observed from outside
 // as a user would, the way the native build's end-to-end tests drive it: what "/s" shows and what
-// ends it, the settings dialog and its web-site button with and without a dial-up connection,
-// and the command lines that open nothing.
+// ends it (another program taking the foreground among them), the settings dialog and its
+// web-site button with and without a dial-up connection, the dialog owned by the window
+// "/c:HWND" names and taking the keyboard on open, and the command lines that open nothing.
 //
 // One X server and one booted Wine prefix serve every test of the run (a cold prefix takes
 // seconds); each test starts from a white desktop with no program of ours running.
@@ -19,15 +20,22 @@
 #include "tests/e2e/wine/WinePrefix.h"
 #include "tests/e2e/wine/WineSaverScreen.h"
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 using namespace ondessa::e2e;
 using namespace std::chrono_literals;
 
+constexpr const char* kOtherProgram = ONDESSA_WINDOWS_OTHER_PROGRAM;
+constexpr const char* kOtherName = "Other program";
 constexpr const char* kDialogName = "Tarnik ScreenSaver";
 constexpr const char* kMessageName = "Visiting Quillet web page";
 constexpr const char* kAddress = "http://www.holvenar.example/hi/quillet";
@@ -102,6 +110,10 @@ protected:
     void TearDown() override
     {
         m_program.reset(); // a program a failed check left running goes before the next test
+        m_other.reset();
+        m_windowManager.reset();
+        if (!m_otherFile.empty())
+            unlink(m_otherFile.c_str());
         // Whatever it left on the screen (a message box) goes with it; wait for that.
         waitUntil([&] { return visibleWindows().empty(); }, 5s);
     }
@@ -114,7 +126,13 @@ protected:
 
     ProgramProcess startProgram(const std::vector<std::string>& arguments, std::vector<std::string> environment = {})
     {
-        std::vector<std::string> wineArguments { kProgram };
+        return startUnderWine(kProgram, arguments, std::move(environment));
+    }
+
+    ProgramProcess startUnderWine(const std::string& executable, const std::vector<std::string>& arguments,
+        std::vector<std::string> environment = {})
+    {
+        std::vector<std::string> wineArguments { executable };
         wineArguments.insert(wineArguments.end(), arguments.begin(), arguments.end());
         environment.insert(environment.end(), prefix().environment().begin(), prefix().environment().end());
         auto started = ProgramProcess::start({ findOnPath("wine"), wineArguments, display(), "", environment });
@@ -177,7 +195,16 @@ protected:
         const std::optional<int> status = program().waitForExit(5000ms);
         ASSERT_TRUE(status.has_value()) << "the program is still running";
         EXPECT_EQ(*status, 0);
-        EXPECT_TRUE(waitUntil([&] { return visibleWindows().empty(); }, 3s)) << "a window of the program is still shown";
+        const auto ours = [&] {
+            std::vector<WindowInfo> shown = visibleWindows();
+            // The other program's window and the window manager's frames are not ours.
+            std::erase_if(shown, [&](const WindowInfo& info) {
+                return info.name == kOtherName || (m_windowManager && info.name.empty());
+            });
+            return shown;
+        };
+        EXPECT_TRUE(waitUntil([&] { return ours().empty(); }, 3s))
+            << "a window of the program is still shown: " << (ours().empty() ? "" : ours().front().name);
     }
 
     void expectStillRunning()
@@ -204,8 +231,53 @@ protected:
     }
 
     std::optional<TestDesktop> m_desktop;
+    // Another program's top-level window, titled kOtherName; returns its HWND in decimal. With
+    // `foregroundAfter` it opens behind the window in front and takes the front after that long.
+    std::string startOtherProgram(std::optional<std::chrono::milliseconds> foregroundAfter = std::nullopt)
+    {
+        char path[] = "/tmp/ondessa-other-XXXXXX";
+        const int descriptor = mkstemp(path);
+        EXPECT_GE(descriptor, 0);
+        close(descriptor);
+        m_otherFile = path;
+        std::vector<std::string> arguments { std::string("Z:") + path };
+        if (foregroundAfter)
+            arguments.insert(arguments.end(), { "--foreground-after", std::to_string(foregroundAfter->count()) });
+        m_other.emplace(startUnderWine(kOtherProgram, arguments));
+        std::string hwnd;
+        EXPECT_TRUE(waitUntil([&] { return !(hwnd = otherProgramLine(0)).empty(); }, kStartTimeout)) << "no window handle";
+        EXPECT_TRUE(waitUntil([&] { return windowNamed(kOtherName).has_value(); }, kStartTimeout)) << "no other window";
+        return hwnd;
+    }
+
+    // Line `index` of what the other program wrote, once written whole; empty before.
+    std::string otherProgramLine(std::size_t index)
+    {
+        std::ifstream file(m_otherFile);
+        std::string line;
+        for (std::size_t i = 0; i <= index; ++i)
+            if (!std::getline(file, line) || file.eof())
+                return "";
+        return line;
+    }
+
+    // Openbox, as Debian ships it, managing the test server until the test ends.
+    void startWindowManager()
+    {
+        auto started = ProgramProcess::start({ "/usr/bin/openbox", { "--sm-disable" }, display(), "/dev/null" });
+        ASSERT_TRUE(started) << started.error().message;
+        m_windowManager.emplace(std::move(started).value());
+        const unsigned long root = DefaultRootWindow(desktop().display());
+        ASSERT_TRUE(waitUntil([&] { return !desktop().longProperty(root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 10s))
+            << "openbox did not start";
+        ASSERT_TRUE(desktop().windowManagerFramesNewWindows(10000)) << "openbox frames no window";
+    }
+
     std::optional<XTestDriver> m_driver;
     std::optional<ProgramProcess> m_program;
+    std::optional<ProgramProcess> m_other;
+    std::optional<ProgramProcess> m_windowManager;
+    std::string m_otherFile;
 };
 
 TEST_F(WineProgramTest, SaverShowsTheTintedDesktopWithAMovingPictureAndAClickEndsIt)
@@ -331,6 +403,90 @@ TEST_F(WineProgramTest, WithAConnectionTheWebSiteButtonOpensTheAddressInTheBrows
     clickInDialog(kOkButton);
     expectEndsWithStatusZero();
 }
+
+TEST_F(WineProgramTest, AnotherProgramTakingTheForegroundEndsTheSaverWithTheScreenUncovered)
+{
+    startSaver("/s");
+    // Wine lets any program take the foreground; Windows only one that may (its foreground lock).
+    startOtherProgram(1500ms);
+    expectStillRunning(); // a window opening behind the saver takes nothing
+    ASSERT_TRUE(waitUntil([&] { return otherProgramLine(1) == "foreground 1"; }, 10s)) << "the other program never took the front";
+    expectEndsWithStatusZero();
+    EXPECT_EQ(pixel(kFarX[1], kFarY[1]), kWhite);
+    const ondessa::Result<bool> hidden = driver().cursorHidden();
+    ASSERT_TRUE(hidden) << hidden.error().message;
+    EXPECT_FALSE(hidden.value()) << "the cursor stayed hidden";
+}
+
+// Return ends the dialog as its OK button does: it has the keyboard from the start, no click
+// first. Without a window manager Wine focuses only windows it keeps to itself, which an owned
+// dialog with a taskbar button is not; under openbox both kinds have it.
+struct DialogFocusCase {
+    const char* name;
+    bool windowManager;
+    bool owned;
+};
+
+class WineDialogFocusTest : public WineProgramTest, public ::testing::WithParamInterface<DialogFocusCase> { };
+
+TEST_P(WineDialogFocusTest, ReturnEndsTheDialogWithoutAClick)
+{
+    if (GetParam().windowManager)
+        startWindowManager();
+    const std::string owner = GetParam().owned ? startOtherProgram() : "";
+    openDialog({}, owner.empty() ? "/c" : "/c:" + owner);
+    ASSERT_TRUE(driver().key("Return"));
+    expectEndsWithStatusZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WineDialogFocusTest,
+    ::testing::Values(DialogFocusCase { "WithoutWindowManager", false, false }, DialogFocusCase { "UnderOpenbox", true, false },
+        DialogFocusCase { "OwnedUnderOpenbox", true, true }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// "/c:HWND" of another program's window: Wine shows the dialog's ownership to X as
+// WM_TRANSIENT_FOR, across processes too. A window that is gone, or no window at all, leaves
+// the dialog as plain "/c" opens it.
+struct OwnerCase {
+    const char* name;
+    const char* argument; // after "/c:"; empty: the other program's live window
+    bool endOtherFirst; // the other program ends before the dialog opens: a stale handle
+};
+
+class WineDialogOwnerTest : public WineProgramTest, public ::testing::WithParamInterface<OwnerCase> { };
+
+TEST_P(WineDialogOwnerTest, TheDialogIsOwnedOnlyByAnotherProgramsLiveWindow)
+{
+    const OwnerCase& c = GetParam();
+    std::string argument = c.argument;
+    if (argument.empty()) {
+        argument = startOtherProgram();
+        if (c.endOtherFirst) {
+            m_other.reset();
+            ASSERT_TRUE(waitUntil([&] { return !windowNamed(kOtherName).has_value(); }, 5s));
+        }
+    }
+    openDialog({}, "/c:" + argument);
+    const auto dialog = windowNamed(kDialogName);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->x, kDialog.x);
+    EXPECT_EQ(dialog->y, kDialog.y);
+    const std::vector<long> transientFor = desktop().longProperty(dialog->id, "WM_TRANSIENT_FOR");
+    const auto other = windowNamed(kOtherName);
+    if (other) {
+        ASSERT_EQ(transientFor.size(), 1u) << "not owned";
+        EXPECT_EQ(static_cast<unsigned long>(transientFor[0]), other->id);
+        return;
+    }
+    EXPECT_TRUE(transientFor.empty()) << "owned by " << std::hex << transientFor[0];
+    ASSERT_TRUE(driver().key("Return")) << "it has the keyboard as plain /c does";
+    expectEndsWithStatusZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WineDialogOwnerTest,
+    ::testing::Values(OwnerCase { "AnotherProgramsWindow", "", false }, OwnerCase { "AWindowThatIsGone", "", true },
+        OwnerCase { "Zero", "0", false }, OwnerCase { "Garbage", "12ab", false }, OwnerCase { "NoWindow", "987654", false }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 class WineQuietCommandLineTest : public WineProgramTest, public ::testing::WithParamInterface<QuietCommandLine> { };
 
