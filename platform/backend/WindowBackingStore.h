@@ -5,9 +5,15 @@
 // (WindowSystem::createBackingStore); it goes with its window or before it, and a window of a
 // new size gets a new one. Nothing else is ever presented, so a window system always knows
 // whose pixels it shows and never has to recognise memory by its address.
+//
+// A store may hold a capture of the whole screen in the display server for a while (X11): the
+// screen is copied and masked there, the window shown from there, and the pixels come into this
+// process only when first asked for. Hence: ask `pixels()` again after a capture rather than
+// keeping the reference, and mask through `mask()`.
 
 #include "platform/graphics/Surface.h"
 
+#include <functional>
 #include <span>
 
 namespace ondessa::platform {
@@ -19,9 +25,19 @@ public:
     WindowBackingStore& operator=(const WindowBackingStore&) = delete;
 
     // What the window shows once flushed; drawn into by the runtime.
-    graphics::Surface& pixels() { return m_pixels; }
-    const graphics::Surface& pixels() const { return m_pixels; }
+    graphics::Surface& pixels()
+    {
+        if (m_pixelsHeldElsewhere) {
+            m_pixelsHeldElsewhere = false;
+            fetchPixels();
+        }
+        return m_pixels;
+    }
+    const graphics::Surface& pixels() const { return const_cast<WindowBackingStore*>(this)->pixels(); }
     graphics::Size size() const { return m_pixels.size(); }
+    graphics::Rect rect() const { return m_pixels.rect(); }
+    // The pixels are in the display server until `pixels()` brings them here.
+    bool pixelsHeldElsewhere() const { return m_pixelsHeldElsewhere; }
 
     // Puts the `dirty` rectangles of the pixels on the window, clipped to the store and the
     // window; nothing once the window is gone.
@@ -30,11 +46,41 @@ public:
     // to both, through the store's own native image where it has one; false (the pixels
     // untouched) where the screen cannot be read.
     virtual bool captureScreen(graphics::Rect area, graphics::Point at) = 0;
+    // Each pixel of `area` ANDed with `pen`, as Surface::maskRect; returns the area changed. A
+    // mask over all of the pixels held in the display server is applied there.
+    graphics::Rect mask(graphics::Rect area, graphics::Pixel pen)
+    {
+        if (m_pixelsHeldElsewhere && area.intersected(rect()) == rect()) {
+            m_heldMask &= pen;
+            return rect();
+        }
+        return pixels().maskRect(area, pen);
+    }
+    // A copy of the pixels as they are now, kept outside this process without sending them
+    // (the held capture itself, while unmasked); nothing where the store has none at hand.
+    std::function<graphics::Surface()> keepCopy()
+    {
+        return m_pixelsHeldElsewhere && m_heldMask == kNoMask ? keepHeldCopy() : nullptr;
+    }
 
 protected:
+    static constexpr graphics::Pixel kNoMask = 0xFFFFFFFFu;
+
     explicit WindowBackingStore(graphics::Surface pixels) : m_pixels(std::move(pixels)) { }
 
+    // A capture of the whole store is now held in the display server, unmasked.
+    void holdPixelsElsewhere()
+    {
+        m_pixelsHeldElsewhere = true;
+        m_heldMask = kNoMask;
+    }
+    // Stores that hold pixels elsewhere: brings them into m_pixels, masked with m_heldMask.
+    virtual void fetchPixels() { }
+    virtual std::function<graphics::Surface()> keepHeldCopy() { return {}; }
+
     graphics::Surface m_pixels;
+    bool m_pixelsHeldElsewhere = false;
+    graphics::Pixel m_heldMask = kNoMask; // over the held pixels
 };
 
 } // namespace ondessa::platform

@@ -92,6 +92,7 @@ void Form::Hide()
     if (!m_visible)
         return;
     m_visible = false;
+    m_compositor.hidden();
     Runtime::current().windowSystem().hideWindow(m_window);
     if (m_covers)
         m_covers->hide();
@@ -197,10 +198,9 @@ graphics::Picture Form::Image() const
 {
     // A screen-sized copy is fresh memory on the way to the first frame, and the saver's is never
     // read again: kept by the window system where it can, it costs this process nothing.
-    const graphics::Surface& image = m_compositor.image();
-    if (auto kept = Runtime::current().windowSystem().keepCopy(image))
-        return graphics::Picture(image.size(), m_scale.twipsPerPixelX, m_scale.twipsPerPixelY, std::move(kept));
-    return graphics::Picture(image, m_scale.twipsPerPixelX, m_scale.twipsPerPixelY);
+    if (auto kept = m_compositor.keepImage())
+        return graphics::Picture(m_compositor.size(), m_scale.twipsPerPixelX, m_scale.twipsPerPixelY, std::move(kept));
+    return graphics::Picture(m_compositor.image(), m_scale.twipsPerPixelX, m_scale.twipsPerPixelY);
 }
 
 void Form::setPicture(graphics::Picture picture)
@@ -217,11 +217,10 @@ void Form::Line(float x1, float y1, float x2, float y2, LineShape, std::optional
     const int bottom = m_scale.toPixelsY(std::max(y1, y2));
     const Rect box { left, top, right - left + 1, bottom - top + 1 };
     const graphics::Pixel pen = graphics::pixelFromOleColor(colour.value_or(m_foreColor));
-    graphics::Surface& target = m_compositor.drawingSurface();
-    const Rect touched = m_drawMode == DrawMode::MaskPen ? target.maskRect(box, pen) : target.fillRect(box, pen);
-    m_compositor.drawingChanged(touched);
+    const Rect touched = m_drawMode == DrawMode::MaskPen ? m_compositor.mask(box, pen) : m_compositor.fill(box, pen);
     // Glass over the whole form is glass over every monitor.
-    if (m_covers && m_drawMode == DrawMode::MaskPen && touched == target.rect())
+    const graphics::Size size = m_compositor.size();
+    if (m_covers && m_drawMode == DrawMode::MaskPen && touched == Rect { 0, 0, size.width, size.height })
         m_covers->mask(pen);
 }
 

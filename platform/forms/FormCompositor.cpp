@@ -35,8 +35,11 @@ graphics::Pixel FormCompositor::backColor() const
 
 graphics::Surface& FormCompositor::content()
 {
-    if (m_store)
+    if (m_store) {
+        if (m_store->pixelsHeldElsewhere())
+            presentHeldPixels();
         return m_store->pixels();
+    }
     if (m_unattached.size() != m_size)
         m_unattached = graphics::Surface(m_size.width, m_size.height, backColor());
     return m_unattached;
@@ -85,6 +88,7 @@ void FormCompositor::detach()
 {
     m_store.reset();
     m_window = platform::kNoWindow;
+    m_shown = false;
     m_unattached = {};
     m_image = {};
     m_imageChanged = {};
@@ -93,6 +97,7 @@ void FormCompositor::detach()
 
 void FormCompositor::shown()
 {
+    m_shown = true;
     m_needsPaint = !m_autoRedraw;
     m_controlsChanged = true;
     m_contentChanged = Rect { 0, 0, m_size.width, m_size.height };
@@ -128,6 +133,30 @@ void FormCompositor::drawingChanged(Rect area)
         m_contentChanged = m_contentChanged.united(area);
 }
 
+Rect FormCompositor::fill(Rect area, graphics::Pixel pen)
+{
+    const Rect touched = drawingSurface().fillRect(area, pen);
+    drawingChanged(touched);
+    return touched;
+}
+
+Rect FormCompositor::mask(Rect area, graphics::Pixel pen)
+{
+    const Rect touched = m_store && !hasSeparateImage() ? m_store->mask(area, pen) : drawingSurface().maskRect(area, pen);
+    drawingChanged(touched);
+    if (m_store && m_store->pixelsHeldElsewhere())
+        presentHeldPixels();
+    return touched;
+}
+
+std::function<graphics::Surface()> FormCompositor::keepImage() const
+{
+    if (m_store && !hasSeparateImage())
+        if (auto kept = m_store->keepCopy())
+            return kept;
+    return Runtime::current().windowSystem().keepCopy(image());
+}
+
 bool FormCompositor::captureScreen(Rect area, graphics::Point at)
 {
     if (m_store && !hasSeparateImage())
@@ -147,6 +176,19 @@ bool FormCompositor::hasVisibleControls() const
 {
     const auto& controls = m_form.controls();
     return std::any_of(controls.begin(), controls.end(), [](const Control* c) { return c->Visible(); });
+}
+
+void FormCompositor::presentHeldPixels()
+{
+    // Only while the store is the whole picture: no Paint due, no control drawn over it.
+    if (!m_shown || hasSeparateImage() || (!m_autoRedraw && m_needsPaint) || hasVisibleControls())
+        return;
+    const Rect dirty = m_contentChanged.united(m_imageChanged).intersected(m_store->rect());
+    if (dirty.isEmpty())
+        return;
+    m_contentChanged = {};
+    m_imageChanged = {};
+    m_store->flush(std::span(&dirty, 1));
 }
 
 bool FormCompositor::update()
@@ -225,7 +267,7 @@ bool FormCompositor::present()
 {
     if (m_contentChanged.isEmpty())
         return false;
-    const Rect dirty = m_store ? m_contentChanged.intersected(m_store->pixels().rect()) : Rect {};
+    const Rect dirty = m_store ? m_contentChanged.intersected(m_store->rect()) : Rect {};
     m_contentChanged = {};
     if (dirty.isEmpty())
         return false;

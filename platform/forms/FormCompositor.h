@@ -13,6 +13,7 @@
 #include "platform/backend/Events.h"
 #include "platform/graphics/Surface.h"
 
+#include <functional>
 #include <memory>
 
 namespace ondessa::forms {
@@ -35,6 +36,7 @@ public:
     void detach();
     // The window has just been shown: all of it is drawn and presented again.
     void shown();
+    void hidden() { m_shown = false; }
 
     bool autoRedraw() const { return m_autoRedraw; }
     void setAutoRedraw(bool on);
@@ -44,6 +46,14 @@ public:
     // The persistent image (AutoRedraw) or the window's pixels, as they are now.
     const graphics::Surface& image() const;
     void drawingChanged(graphics::Rect area);
+    // `area` of the drawing surface filled with `pen`, or each pixel ANDed with it; both return
+    // the area changed and note it as drawn. Pixels the store holds in the display server are
+    // masked there and shown at once: a few requests, and nothing waits for the pixels.
+    graphics::Rect fill(graphics::Rect area, graphics::Pixel pen);
+    graphics::Rect mask(graphics::Rect area, graphics::Pixel pen);
+    // A copy of the persistent image (or the window's pixels) as it is now, kept outside this
+    // process where the store or the window system can; nothing where neither can.
+    std::function<graphics::Surface()> keepImage() const;
     // Copies `area` of the screen into the drawing surface at `at`, straight into the backing
     // store where the drawing surface is its pixels; false where the screen cannot be read.
     bool captureScreen(graphics::Rect area, graphics::Point at);
@@ -70,6 +80,9 @@ private:
     const graphics::Surface& content() const;
     bool hasSeparateImage() const { return m_autoRedraw && !m_image.isEmpty(); }
     bool hasVisibleControls() const;
+    // Before the store's pixels come back from the display server: what is due on the window is
+    // shown from there, without them.
+    void presentHeldPixels();
     void drawControls();
 
     Form& m_form;
@@ -85,6 +98,7 @@ private:
     graphics::Rect m_contentChanged; // store not yet presented
     bool m_needsPaint = false;
     bool m_controlsChanged = false;
+    bool m_shown = false;
 };
 
 } // namespace ondessa::forms
