@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace ondessa::platform {
 
@@ -27,10 +29,18 @@ public:
     // What the window shows once flushed; drawn into by the runtime.
     graphics::Surface& pixels()
     {
-        if (m_pixelsHeldElsewhere) {
-            m_pixelsHeldElsewhere = false;
-            fetchPixels();
-        }
+        if (m_pixelsHeldElsewhere)
+            fetchHeldPixels();
+        return m_pixels;
+    }
+    // The pixels, for drawing that covers `area` whole with opaque pixels: pixels held in the
+    // display server stay there, and `area` is shown from here over them.
+    graphics::Surface& pixelsToCover(graphics::Rect area)
+    {
+        if (!m_pixelsHeldElsewhere)
+            return m_pixels;
+        if (const graphics::Rect covered = area.intersected(rect()); !covered.isEmpty())
+            m_coveredOverHeld.push_back(covered);
         return m_pixels;
     }
     const graphics::Surface& pixels() const { return const_cast<WindowBackingStore*>(this)->pixels(); }
@@ -52,6 +62,8 @@ public:
     {
         if (m_pixelsHeldElsewhere && area.intersected(rect()) == rect()) {
             m_heldMask &= pen;
+            for (const graphics::Rect& covered : m_coveredOverHeld)
+                m_pixels.maskRect(covered, pen);
             return rect();
         }
         return pixels().maskRect(area, pen);
@@ -73,7 +85,10 @@ protected:
     {
         m_pixelsHeldElsewhere = true;
         m_heldMask = kNoMask;
+        m_coveredOverHeld.clear();
     }
+    // Drawn here over the held pixels since they were held: shown from here, kept at the fetch.
+    std::span<const graphics::Rect> coveredOverHeld() const { return m_coveredOverHeld; }
     // Stores that hold pixels elsewhere: brings them into m_pixels, masked with m_heldMask.
     virtual void fetchPixels() { }
     virtual std::function<graphics::Surface()> keepHeldCopy() { return {}; }
@@ -81,6 +96,24 @@ protected:
     graphics::Surface m_pixels;
     bool m_pixelsHeldElsewhere = false;
     graphics::Pixel m_heldMask = kNoMask; // over the held pixels
+
+private:
+    void fetchHeldPixels()
+    {
+        m_pixelsHeldElsewhere = false;
+        std::vector<std::pair<graphics::Rect, graphics::Surface>> drawn;
+        for (const graphics::Rect& covered : m_coveredOverHeld) {
+            graphics::Surface part(covered.width, covered.height);
+            part.copyFrom(m_pixels, covered, { 0, 0 });
+            drawn.emplace_back(covered, std::move(part));
+        }
+        m_coveredOverHeld.clear();
+        fetchPixels();
+        for (const auto& [covered, part] : drawn)
+            m_pixels.copyFrom(part, part.rect(), { covered.x, covered.y });
+    }
+
+    std::vector<graphics::Rect> m_coveredOverHeld;
 };
 
 } // namespace ondessa::platform

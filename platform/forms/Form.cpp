@@ -92,7 +92,6 @@ void Form::Hide()
     if (!m_visible)
         return;
     m_visible = false;
-    m_compositor.hidden();
     Runtime::current().windowSystem().hideWindow(m_window);
     if (m_covers)
         m_covers->hide();
@@ -232,8 +231,9 @@ void Form::PaintPicture(const graphics::Picture& picture, float x, float y, std:
     // keeps the same pixel size wherever it stands.
     const Size size { m_scale.toPixelsX(width.value_or(picture.widthTwips())), m_scale.toPixelsY(height.value_or(picture.heightTwips())) };
     const graphics::Surface& pixels = picture.scaledTo(size);
-    graphics::Surface& target = m_compositor.drawingSurface();
-    const Rect touched = target.copyFrom(pixels, pixels.rect(), { m_scale.toPixelsX(x), m_scale.toPixelsY(y) });
+    const graphics::Point at { m_scale.toPixelsX(x), m_scale.toPixelsY(y) };
+    graphics::Surface& target = m_compositor.surfaceToCover({ at.x, at.y, pixels.width(), pixels.height() });
+    const Rect touched = target.copyFrom(pixels, pixels.rect(), at);
     m_compositor.drawingChanged(touched);
 }
 

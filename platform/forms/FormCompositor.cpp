@@ -35,11 +35,8 @@ graphics::Pixel FormCompositor::backColor() const
 
 graphics::Surface& FormCompositor::content()
 {
-    if (m_store) {
-        if (m_store->pixelsHeldElsewhere())
-            presentHeldPixels();
+    if (m_store)
         return m_store->pixels();
-    }
     if (m_unattached.size() != m_size)
         m_unattached = graphics::Surface(m_size.width, m_size.height, backColor());
     return m_unattached;
@@ -88,7 +85,6 @@ void FormCompositor::detach()
 {
     m_store.reset();
     m_window = platform::kNoWindow;
-    m_shown = false;
     m_unattached = {};
     m_image = {};
     m_imageChanged = {};
@@ -97,7 +93,6 @@ void FormCompositor::detach()
 
 void FormCompositor::shown()
 {
-    m_shown = true;
     m_needsPaint = !m_autoRedraw;
     m_controlsChanged = true;
     m_contentChanged = Rect { 0, 0, m_size.width, m_size.height };
@@ -144,9 +139,12 @@ Rect FormCompositor::mask(Rect area, graphics::Pixel pen)
 {
     const Rect touched = m_store && !hasSeparateImage() ? m_store->mask(area, pen) : drawingSurface().maskRect(area, pen);
     drawingChanged(touched);
-    if (m_store && m_store->pixelsHeldElsewhere())
-        presentHeldPixels();
     return touched;
+}
+
+graphics::Surface& FormCompositor::surfaceToCover(Rect area)
+{
+    return m_store && !hasSeparateImage() ? m_store->pixelsToCover(area) : drawingSurface();
 }
 
 std::function<graphics::Surface()> FormCompositor::keepImage() const
@@ -176,19 +174,6 @@ bool FormCompositor::hasVisibleControls() const
 {
     const auto& controls = m_form.controls();
     return std::any_of(controls.begin(), controls.end(), [](const Control* c) { return c->Visible(); });
-}
-
-void FormCompositor::presentHeldPixels()
-{
-    // Only while the store is the whole picture: no Paint due, no control drawn over it.
-    if (!m_shown || hasSeparateImage() || (!m_autoRedraw && m_needsPaint) || hasVisibleControls())
-        return;
-    const Rect dirty = m_contentChanged.united(m_imageChanged).intersected(m_store->rect());
-    if (dirty.isEmpty())
-        return;
-    m_contentChanged = {};
-    m_imageChanged = {};
-    m_store->flush(std::span(&dirty, 1));
 }
 
 bool FormCompositor::update()

@@ -36,7 +36,6 @@ public:
     void detach();
     // The window has just been shown: all of it is drawn and presented again.
     void shown();
-    void hidden() { m_shown = false; }
 
     bool autoRedraw() const { return m_autoRedraw; }
     void setAutoRedraw(bool on);
@@ -48,9 +47,12 @@ public:
     void drawingChanged(graphics::Rect area);
     // `area` of the drawing surface filled with `pen`, or each pixel ANDed with it; both return
     // the area changed and note it as drawn. Pixels the store holds in the display server are
-    // masked there and shown at once: a few requests, and nothing waits for the pixels.
+    // masked there.
     graphics::Rect fill(graphics::Rect area, graphics::Pixel pen);
     graphics::Rect mask(graphics::Rect area, graphics::Pixel pen);
+    // The drawing surface, for drawing that covers `area` whole with opaque pixels: pixels the
+    // store holds in the display server stay there.
+    graphics::Surface& surfaceToCover(graphics::Rect area);
     // A copy of the persistent image (or the window's pixels) as it is now, kept outside this
     // process where the store or the window system can; nothing where neither can.
     std::function<graphics::Surface()> keepImage() const;
@@ -80,9 +82,6 @@ private:
     const graphics::Surface& content() const;
     bool hasSeparateImage() const { return m_autoRedraw && !m_image.isEmpty(); }
     bool hasVisibleControls() const;
-    // Before the store's pixels come back from the display server: what is due on the window is
-    // shown from there, without them.
-    void presentHeldPixels();
     void drawControls();
 
     Form& m_form;
@@ -98,7 +97,6 @@ private:
     graphics::Rect m_contentChanged; // store not yet presented
     bool m_needsPaint = false;
     bool m_controlsChanged = false;
-    bool m_shown = false;
 };
 
 } // namespace ondessa::forms

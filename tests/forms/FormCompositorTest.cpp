@@ -114,9 +114,9 @@ TEST_F(FormCompositorTest, ACopyFromTheDesktopLandsInTheStoreOfAWindowNotYetShow
 }
 
 // Where the window system holds a whole capture apart (X11 keeps it in the server), the tinted
-// snapshot is shown from there as soon as it is masked, before its pixels come back, and what
-// is drawn afterwards lands on exactly the pixels shown.
-TEST(HeldCaptureTest, TheMaskedSnapshotIsShownBeforeItsPixelsComeBackAndTheyAgree)
+// snapshot and a picture drawn over it go out as one frame without the pixels coming back, and
+// when they do come back they hold exactly what was shown.
+TEST(HeldCaptureTest, TheMaskedSnapshotAndAPictureOverItAreShownAsTheyAreHeld)
 {
     using namespace winapi;
     platform::HeadlessOptions options = patternedScreen();
@@ -133,19 +133,17 @@ TEST(HeldCaptureTest, TheMaskedSnapshotIsShownBeforeItsPixelsComeBackAndTheyAgre
     form.setDrawMode(DrawMode::MaskPen);
     form.Line(0, 0, 1485, 1185, LineShape::FilledBox, 0x00F0C35A); // not the saver's glass
     const graphics::Pixel tint = makePixel(0x5A, 0xC3, 0xF0);
-    const graphics::Surface& shown = backend.window(backend.lastWindow())->presented;
-    ASSERT_EQ(backend.presents().size(), 1u);
-    EXPECT_EQ(backend.presents()[0].area, (Rect { 0, 0, 100, 80 }));
-    EXPECT_EQ(shown.pixel(12, 12), makePixel(12, 12, 7) & tint);
-
     form.PaintPicture(graphics::Picture(graphics::Surface(10, 10, kRed), 15, 15), 150, 150);
-    EXPECT_EQ(backend.presents().size(), 1u) << "drawing waits for the next DoEvents";
     runtime.doEvents();
-    EXPECT_EQ(backend.presents().back().area, (Rect { 10, 10, 10, 10 })) << "then the picture alone";
-    EXPECT_EQ(shown, form.windowContent());
+
+    ASSERT_EQ(backend.presents().size(), 1u) << "one frame";
+    EXPECT_EQ(backend.presents()[0].area, (Rect { 0, 0, 100, 80 }));
+    const graphics::Surface& shown = backend.window(backend.lastWindow())->presented;
+    EXPECT_EQ(shown.pixel(9, 9), makePixel(9, 9, 7) & tint);
     EXPECT_EQ(shown.pixel(12, 12), kRed);
     EXPECT_EQ(shown.pixel(99, 79), makePixel(99, 79, 7) & tint);
     EXPECT_EQ(snapshot.pixels().pixel(99, 79), makePixel(99, 79, 7)) << "the snapshot is kept untinted";
+    EXPECT_EQ(shown, form.windowContent()) << "the pixels, fetched, are what was shown";
 }
 
 TEST(HeadlessBackingStoreTest, AFlushShowsExactlyItsRectangles)

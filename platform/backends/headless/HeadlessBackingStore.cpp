@@ -40,6 +40,8 @@ graphics::Surface HeadlessBackingStore::heldAndMasked() const
 {
     graphics::Surface shown = m_held;
     shown.maskRect(shown.rect(), m_heldMask);
+    for (const graphics::Rect& covered : coveredOverHeld())
+        shown.copyFrom(m_pixels, covered, { covered.x, covered.y });
     return shown;
 }
 

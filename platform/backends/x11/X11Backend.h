@@ -175,8 +175,10 @@ private:
     // capture of `area` at `at` fills it whole; null where the copy would not be exactly what
     // the capture gives (another X screen, another visual, a part of the store).
     std::shared_ptr<X11ServerCopy> copyScreenFor(WindowHandle window, graphics::Size size, graphics::Rect area, graphics::Point at);
-    // Puts `dirty` of `copy` ANDed with `mask` on `window`, all in the server.
-    void flushServerCopy(WindowHandle window, const X11ServerCopy& copy, graphics::Pixel mask, std::span<const graphics::Rect> dirty);
+    // Puts `dirty` of `copy` ANDed with `mask` on `window`, in the server, and over it the
+    // `covered` rectangles of `pixels`, all as one frame.
+    void flushServerCopy(WindowHandle window, const X11ServerCopy& copy, graphics::Pixel mask, std::span<const graphics::Rect> dirty,
+        const graphics::Surface& pixels, std::span<const graphics::Rect> covered);
     // `copy`'s pixels into `target` at its top-left, through the capture band.
     bool readServerCopy(const X11ServerCopy& copy, graphics::Surface& target);
     void noteCompletion(const XShmCompletionEvent& completion);

@@ -14,7 +14,7 @@ X11BackingStore::~X11BackingStore() = default;
 void X11BackingStore::flush(std::span<const graphics::Rect> dirty)
 {
     if (m_pixelsHeldElsewhere)
-        m_backend.flushServerCopy(m_window, *m_held, m_heldMask, dirty);
+        m_backend.flushServerCopy(m_window, *m_held, m_heldMask, dirty, m_pixels, coveredOverHeld());
     else
         m_backend.flush(m_window, m_pixels, dirty);
 }

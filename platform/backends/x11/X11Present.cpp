@@ -175,9 +175,9 @@ void X11Backend::presentWithoutSharing(WindowState& state, const graphics::Surfa
 }
 
 void X11Backend::flushServerCopy(WindowHandle window, const X11ServerCopy& copy, graphics::Pixel mask,
-    std::span<const graphics::Rect> dirty)
+    std::span<const graphics::Rect> dirty, const graphics::Surface& pixels, std::span<const graphics::Rect> covered)
 {
-    const WindowState* state = findWindow(window);
+    WindowState* state = findWindow(window);
     if (!state)
         return;
     const graphics::Rect limit = graphics::Rect { 0, 0, copy.size().width, copy.size().height }.intersected(
@@ -191,7 +191,7 @@ void X11Backend::flushServerCopy(WindowHandle window, const X11ServerCopy& copy,
     // channel keeps its top bits.
     const unsigned long maskValue = m_format.toValue(mask);
     const bool masked = maskValue != m_format.toValue(0xFFFFFFFFu);
-    // Under a grab, so other clients never see the copy before its mask.
+    // Under a grab, so other clients never see the copy before its mask and what covers it.
     XGrabServer(m_display);
     for (const graphics::Rect& rect : dirty) {
         const graphics::Rect area = rect.intersected(limit);
@@ -204,6 +204,12 @@ void X11Backend::flushServerCopy(WindowHandle window, const X11ServerCopy& copy,
             XSetFunction(m_display, m_serverCopyGc, GXand);
             XSetForeground(m_display, m_serverCopyGc, maskValue);
             XFillRectangle(m_display, state->xWindow, m_serverCopyGc, area.x, area.y, unsigned(area.width), unsigned(area.height));
+        }
+        for (const graphics::Rect& drawn : covered) {
+            const graphics::Rect part = drawn.intersected(area);
+            const int rows = std::max(1, kRequestBytes / std::max(1, part.width * 4));
+            for (int top = part.y; top < part.bottom(); top += rows)
+                presentWithoutSharing(*state, pixels, { part.x, top, part.width, std::min(rows, part.bottom() - top) });
         }
     }
     XUngrabServer(m_display);
