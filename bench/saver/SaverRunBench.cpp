@@ -18,6 +18,11 @@
 //   CPU          utime + stime from /proc/PID/stat of the saver and of Xvfb over the 20 s after
 //                the second screenshot (the bench itself sleeps then), per second of animation.
 //   peak RSS     VmHWM from /proc/PID/status just before the saver is stopped.
+//   bounce floor bounce_floor, a minimal client that animates a 213x307 picture the server's way
+//                (a pixmap copied to the next place of a bounce in a full-screen window 60 times
+//                a second). Its CPU and Xvfb's are read as the saver's are, over half the span
+//                before the saver's long run and half after it, so a load that rises or falls
+//                meanwhile falls on both alike; the saver's total is compared with it.
 //   floor        tint_floor, a minimal client that shows the tinted desktop the server's way (the
 //                root copied into a pixmap, tinted there by a GXand fill, shown as a window's
 //                background), started and watched exactly as the saver is, the two taking turns,
@@ -459,8 +464,43 @@ void compareWithWindowsFloor(const Launcher& saver, const Launcher& floor, const
     std::printf("\n\n");
 }
 
-void measure(const Launcher& launcher, const Launcher* floor, const Options& options, XvfbServer& server,
-    TestDesktop& desktop, XTestDriver& driver)
+// Processor time of a program and of the X server while the program runs for `seconds`.
+struct CpuSpan {
+    double program = 0;
+    double server = 0;
+    double wall = 0;
+
+    double programPercent() const { return 100 * program / wall; }
+    double serverPercent() const { return 100 * server / wall; }
+    CpuSpan& operator+=(const CpuSpan& other)
+    {
+        program += other.program;
+        server += other.server;
+        wall += other.wall;
+        return *this;
+    }
+};
+
+CpuSpan animationCpu(const Launcher& launcher, const BenchScreen& screen, XvfbServer& server, XTestDriver& driver, int seconds)
+{
+    driver.moveTo(screen.width / 2, screen.height / 2);
+    ProgramProcess program = startSaver(launcher, server.displayName());
+    std::this_thread::sleep_for(1s);
+    const double programStart = cpuSeconds(program.processId());
+    const double serverStart = cpuSeconds(server.processId());
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    CpuSpan span { cpuSeconds(program.processId()) - programStart, cpuSeconds(server.processId()) - serverStart,
+        std::chrono::duration<double>(Clock::now() - start).count() };
+    int status = 0;
+    stopSaver(driver, screen, program, status);
+    if (status != 0)
+        fail(kProgram, launcher.label + " ended with status " + std::to_string(status));
+    return span;
+}
+
+void measure(const Launcher& launcher, const Launcher* floor, const Launcher* bounceFloor, const Options& options,
+    XvfbServer& server, TestDesktop& desktop, XTestDriver& driver)
 {
     const BenchScreen& screen = options.screen;
     const std::string& display = server.displayName();
@@ -474,8 +514,13 @@ void measure(const Launcher& launcher, const Launcher* floor, const Options& opt
             startOnce(*floor, screen, server, desktop, driver, floorStarts);
     }
 
-    // One long run: steps, CPU and memory while animating.
+    // One long run: steps, CPU and memory while animating, between two halves of the floor's.
+    const int floorHalf = std::max(1, options.cpuSpan / 2);
+    CpuSpan bounceFloorCpu;
+    if (bounceFloor)
+        bounceFloorCpu += animationCpu(*bounceFloor, screen, server, driver, floorHalf);
     desktop.paintSolid(kWhite);
+    XSync(desktop.display(), True); // drop old notifications: the floor's window is gone
     driver.moveTo(screen.width / 2, screen.height / 2);
     ProgramProcess saver = startSaver(launcher, display);
     watchStartup(desktop, screen, saver);
@@ -500,6 +545,8 @@ void measure(const Launcher& launcher, const Launcher* floor, const Options& opt
     const long peakKilobytes = statusKilobytes(saverId, "VmHWM:");
     int status = 0;
     stopSaver(driver, screen, saver, status);
+    if (bounceFloor)
+        bounceFloorCpu += animationCpu(*bounceFloor, screen, server, driver, floorHalf);
 
     const bool underWine = launcher.helper > 0;
     const bool rotation = !underWine && options.rotationSpeed > 0;
@@ -553,6 +600,14 @@ void measure(const Launcher& launcher, const Launcher* floor, const Options& opt
         std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: wineserver", helperPercent, "", "");
     std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: Xvfb", serverPercent, "", "");
     std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: all together", totalPercent, cpuText, verdict(totalPercent <= cpuTarget));
+    if (bounceFloor) {
+        const double floorTotal = bounceFloorCpu.programPercent() + bounceFloorCpu.serverPercent();
+        const double ratio = totalPercent / floorTotal;
+        std::printf("%-34s %10.2f %% %12s %8s\n", "  bounce floor: its own CPU", bounceFloorCpu.programPercent(), "", "");
+        std::printf("%-34s %10.2f %% %12s %8s\n", "  bounce floor: Xvfb's CPU", bounceFloorCpu.serverPercent(), "", "");
+        std::printf("%-34s %10.2f %% %12s %8s\n", "  bounce floor: together", floorTotal, "", "");
+        std::printf("%-34s %10.2f x %12s %8s\n", "CPU together / bounce floor's", ratio, "<= 1.2 x", verdict(ratio <= 1.2));
+    }
     std::printf("%-34s %9.1f MB %12s %8s\n", "peak RSS of the saver (VmHWM)", peakMegabytes, "", "");
     if (rotation)
         std::printf("%-34s %9.1f MB %12s %8s\n", "peak RSS after all nine pictures", rotationPeak, memoryText, verdict(rotationPeak <= memoryTarget));
@@ -628,10 +683,12 @@ int main(int argc, char** argv)
     screen.tint = desktop.value().asShown(kTint);
 
     const Launcher floor { "tint_floor", ONDESSA_TINT_FLOOR_PATH, {}, {}, -1 };
+    const Launcher bounceFloor { "bounce_floor", ONDESSA_BOUNCE_FLOOR_PATH, {}, {}, -1 };
     if (!windowsFloor.empty() && windowsProgram.empty())
         fail(kProgram, "--wine-floor is measured beside --wine PATH/TO/vantor1.scr");
     if (!options.skipNative)
-        measure({ "vantor1 (Linux)", program, {}, {}, -1 }, &floor, options, server.value(), desktop.value(), driver.value());
+        measure({ "vantor1 (Linux)", program, {}, {}, -1 }, &floor, &bounceFloor, options, server.value(), desktop.value(),
+            driver.value());
 
     if (!windowsProgram.empty()) {
         auto prefix = WinePrefix::boot(display);
@@ -646,7 +703,7 @@ int main(int argc, char** argv)
                 prefix.value().environment(), wineServer };
             compareWithWindowsFloor(saver, windowsFloorLauncher, options, server.value(), desktop.value(), driver.value());
         } else {
-            measure(saver, nullptr, options, server.value(), desktop.value(), driver.value());
+            measure(saver, nullptr, nullptr, options, server.value(), desktop.value(), driver.value());
         }
     }
     return 0;

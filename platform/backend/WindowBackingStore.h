@@ -5,10 +5,18 @@
 // (WindowSystem::createBackingStore); it goes with its window or before it, and a window of a
 // new size gets a new one. Nothing else is ever presented, so a window system always knows
 // whose pixels it shows and never has to recognise memory by its address.
+//
+// A store may hold a capture of the whole screen in the display server for a while (X11): the
+// screen is copied and masked there, the window shown from there, and the pixels come into this
+// process only when first asked for. Hence: ask `pixels()` again after a capture rather than
+// keeping the reference, and mask through `mask()`.
 
 #include "platform/graphics/Surface.h"
 
+#include <functional>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace ondessa::platform {
 
@@ -19,9 +27,27 @@ public:
     WindowBackingStore& operator=(const WindowBackingStore&) = delete;
 
     // What the window shows once flushed; drawn into by the runtime.
-    graphics::Surface& pixels() { return m_pixels; }
-    const graphics::Surface& pixels() const { return m_pixels; }
+    graphics::Surface& pixels()
+    {
+        if (m_pixelsHeldElsewhere)
+            fetchHeldPixels();
+        return m_pixels;
+    }
+    // The pixels, for drawing that covers `area` whole with opaque pixels: pixels held in the
+    // display server stay there, and `area` is shown from here over them.
+    graphics::Surface& pixelsToCover(graphics::Rect area)
+    {
+        if (!m_pixelsHeldElsewhere)
+            return m_pixels;
+        if (const graphics::Rect covered = area.intersected(rect()); !covered.isEmpty())
+            m_coveredOverHeld.push_back(covered);
+        return m_pixels;
+    }
+    const graphics::Surface& pixels() const { return const_cast<WindowBackingStore*>(this)->pixels(); }
     graphics::Size size() const { return m_pixels.size(); }
+    graphics::Rect rect() const { return m_pixels.rect(); }
+    // The pixels are in the display server until `pixels()` brings them here.
+    bool pixelsHeldElsewhere() const { return m_pixelsHeldElsewhere; }
 
     // Puts the `dirty` rectangles of the pixels on the window, clipped to the store and the
     // window; nothing once the window is gone.
@@ -30,11 +56,64 @@ public:
     // to both, through the store's own native image where it has one; false (the pixels
     // untouched) where the screen cannot be read.
     virtual bool captureScreen(graphics::Rect area, graphics::Point at) = 0;
+    // Each pixel of `area` ANDed with `pen`, as Surface::maskRect; returns the area changed. A
+    // mask over all of the pixels held in the display server is applied there.
+    graphics::Rect mask(graphics::Rect area, graphics::Pixel pen)
+    {
+        if (m_pixelsHeldElsewhere && area.intersected(rect()) == rect()) {
+            m_heldMask &= pen;
+            for (const graphics::Rect& covered : m_coveredOverHeld)
+                m_pixels.maskRect(covered, pen);
+            return rect();
+        }
+        return pixels().maskRect(area, pen);
+    }
+    // A copy of the pixels as they are now, kept outside this process without sending them
+    // (the held capture itself, while unmasked); nothing where the store has none at hand.
+    std::function<graphics::Surface()> keepCopy()
+    {
+        return m_pixelsHeldElsewhere && m_heldMask == kNoMask ? keepHeldCopy() : nullptr;
+    }
 
 protected:
+    static constexpr graphics::Pixel kNoMask = 0xFFFFFFFFu;
+
     explicit WindowBackingStore(graphics::Surface pixels) : m_pixels(std::move(pixels)) { }
 
+    // A capture of the whole store is now held in the display server, unmasked.
+    void holdPixelsElsewhere()
+    {
+        m_pixelsHeldElsewhere = true;
+        m_heldMask = kNoMask;
+        m_coveredOverHeld.clear();
+    }
+    // Drawn here over the held pixels since they were held: shown from here, kept at the fetch.
+    std::span<const graphics::Rect> coveredOverHeld() const { return m_coveredOverHeld; }
+    // Stores that hold pixels elsewhere: brings them into m_pixels, masked with m_heldMask.
+    virtual void fetchPixels() { }
+    virtual std::function<graphics::Surface()> keepHeldCopy() { return {}; }
+
     graphics::Surface m_pixels;
+    bool m_pixelsHeldElsewhere = false;
+    graphics::Pixel m_heldMask = kNoMask; // over the held pixels
+
+private:
+    void fetchHeldPixels()
+    {
+        m_pixelsHeldElsewhere = false;
+        std::vector<std::pair<graphics::Rect, graphics::Surface>> drawn;
+        for (const graphics::Rect& covered : m_coveredOverHeld) {
+            graphics::Surface part(covered.width, covered.height);
+            part.copyFrom(m_pixels, covered, { 0, 0 });
+            drawn.emplace_back(covered, std::move(part));
+        }
+        m_coveredOverHeld.clear();
+        fetchPixels();
+        for (const auto& [covered, part] : drawn)
+            m_pixels.copyFrom(part, part.rect(), { covered.x, covered.y });
+    }
+
+    std::vector<graphics::Rect> m_coveredOverHeld;
 };
 
 } // namespace ondessa::platform

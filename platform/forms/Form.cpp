@@ -197,10 +197,9 @@ graphics::Picture Form::Image() const
 {
     // A screen-sized copy is fresh memory on the way to the first frame, and the saver's is never
     // read again: kept by the window system where it can, it costs this process nothing.
-    const graphics::Surface& image = m_compositor.image();
-    if (auto kept = Runtime::current().windowSystem().keepCopy(image))
-        return graphics::Picture(image.size(), m_scale.twipsPerPixelX, m_scale.twipsPerPixelY, std::move(kept));
-    return graphics::Picture(image, m_scale.twipsPerPixelX, m_scale.twipsPerPixelY);
+    if (auto kept = m_compositor.keepImage())
+        return graphics::Picture(m_compositor.size(), m_scale.twipsPerPixelX, m_scale.twipsPerPixelY, std::move(kept));
+    return graphics::Picture(m_compositor.image(), m_scale.twipsPerPixelX, m_scale.twipsPerPixelY);
 }
 
 void Form::setPicture(graphics::Picture picture)
@@ -217,11 +216,10 @@ void Form::Line(float x1, float y1, float x2, float y2, LineShape, std::optional
     const int bottom = m_scale.toPixelsY(std::max(y1, y2));
     const Rect box { left, top, right - left + 1, bottom - top + 1 };
     const graphics::Pixel pen = graphics::pixelFromOleColor(colour.value_or(m_foreColor));
-    graphics::Surface& target = m_compositor.drawingSurface();
-    const Rect touched = m_drawMode == DrawMode::MaskPen ? target.maskRect(box, pen) : target.fillRect(box, pen);
-    m_compositor.drawingChanged(touched);
+    const Rect touched = m_drawMode == DrawMode::MaskPen ? m_compositor.mask(box, pen) : m_compositor.fill(box, pen);
     // Glass over the whole form is glass over every monitor.
-    if (m_covers && m_drawMode == DrawMode::MaskPen && touched == target.rect())
+    const graphics::Size size = m_compositor.size();
+    if (m_covers && m_drawMode == DrawMode::MaskPen && touched == Rect { 0, 0, size.width, size.height })
         m_covers->mask(pen);
 }
 
@@ -233,8 +231,9 @@ void Form::PaintPicture(const graphics::Picture& picture, float x, float y, std:
     // keeps the same pixel size wherever it stands.
     const Size size { m_scale.toPixelsX(width.value_or(picture.widthTwips())), m_scale.toPixelsY(height.value_or(picture.heightTwips())) };
     const graphics::Surface& pixels = picture.scaledTo(size);
-    graphics::Surface& target = m_compositor.drawingSurface();
-    const Rect touched = target.copyFrom(pixels, pixels.rect(), { m_scale.toPixelsX(x), m_scale.toPixelsY(y) });
+    const graphics::Point at { m_scale.toPixelsX(x), m_scale.toPixelsY(y) };
+    graphics::Surface& target = m_compositor.surfaceToCover({ at.x, at.y, pixels.width(), pixels.height() });
+    const Rect touched = target.copyFrom(pixels, pixels.rect(), at);
     m_compositor.drawingChanged(touched);
 }
 

@@ -128,6 +128,33 @@ void FormCompositor::drawingChanged(Rect area)
         m_contentChanged = m_contentChanged.united(area);
 }
 
+Rect FormCompositor::fill(Rect area, graphics::Pixel pen)
+{
+    const Rect touched = drawingSurface().fillRect(area, pen);
+    drawingChanged(touched);
+    return touched;
+}
+
+Rect FormCompositor::mask(Rect area, graphics::Pixel pen)
+{
+    const Rect touched = m_store && !hasSeparateImage() ? m_store->mask(area, pen) : drawingSurface().maskRect(area, pen);
+    drawingChanged(touched);
+    return touched;
+}
+
+graphics::Surface& FormCompositor::surfaceToCover(Rect area)
+{
+    return m_store && !hasSeparateImage() ? m_store->pixelsToCover(area) : drawingSurface();
+}
+
+std::function<graphics::Surface()> FormCompositor::keepImage() const
+{
+    if (m_store && !hasSeparateImage())
+        if (auto kept = m_store->keepCopy())
+            return kept;
+    return Runtime::current().windowSystem().keepCopy(image());
+}
+
 bool FormCompositor::captureScreen(Rect area, graphics::Point at)
 {
     if (m_store && !hasSeparateImage())
@@ -225,7 +252,7 @@ bool FormCompositor::present()
 {
     if (m_contentChanged.isEmpty())
         return false;
-    const Rect dirty = m_store ? m_contentChanged.intersected(m_store->pixels().rect()) : Rect {};
+    const Rect dirty = m_store ? m_contentChanged.intersected(m_store->rect()) : Rect {};
     m_contentChanged = {};
     if (dirty.isEmpty())
         return false;

@@ -13,6 +13,7 @@
 #include "platform/backend/Events.h"
 #include "platform/graphics/Surface.h"
 
+#include <functional>
 #include <memory>
 
 namespace ondessa::forms {
@@ -44,6 +45,17 @@ public:
     // The persistent image (AutoRedraw) or the window's pixels, as they are now.
     const graphics::Surface& image() const;
     void drawingChanged(graphics::Rect area);
+    // `area` of the drawing surface filled with `pen`, or each pixel ANDed with it; both return
+    // the area changed and note it as drawn. Pixels the store holds in the display server are
+    // masked there.
+    graphics::Rect fill(graphics::Rect area, graphics::Pixel pen);
+    graphics::Rect mask(graphics::Rect area, graphics::Pixel pen);
+    // The drawing surface, for drawing that covers `area` whole with opaque pixels: pixels the
+    // store holds in the display server stay there.
+    graphics::Surface& surfaceToCover(graphics::Rect area);
+    // A copy of the persistent image (or the window's pixels) as it is now, kept outside this
+    // process where the store or the window system can; nothing where neither can.
+    std::function<graphics::Surface()> keepImage() const;
     // Copies `area` of the screen into the drawing surface at `at`, straight into the backing
     // store where the drawing surface is its pixels; false where the screen cannot be read.
     bool captureScreen(graphics::Rect area, graphics::Point at);

@@ -79,8 +79,8 @@ void MonitorCovers::fill(Cover& cover)
     if (m_captured && !cover.store->captureScreen(bounds, { 0, 0 }))
         pixels.fill(graphics::kOpaque); // unreadable: black, as the form's own capture (a capture may fail part-way)
     if (m_mask)
-        pixels.maskRect(pixels.rect(), *m_mask);
-    cover.changed = pixels.rect();
+        cover.store->mask(cover.store->rect(), *m_mask);
+    cover.changed = cover.store->rect();
 }
 
 void MonitorCovers::captureDesktop()
@@ -94,10 +94,8 @@ void MonitorCovers::captureDesktop()
 void MonitorCovers::mask(graphics::Pixel colour)
 {
     m_mask = m_mask ? (*m_mask & colour) : colour;
-    for (Cover& cover : m_covers) {
-        graphics::Surface& pixels = cover.store->pixels();
-        cover.changed = cover.changed.united(pixels.maskRect(pixels.rect(), colour));
-    }
+    for (Cover& cover : m_covers)
+        cover.changed = cover.changed.united(cover.store->mask(cover.store->rect(), colour));
 }
 
 void MonitorCovers::show()
@@ -110,7 +108,7 @@ void MonitorCovers::show()
 void MonitorCovers::showCover(Cover& cover)
 {
     m_windowSystem.showWindow(cover.window);
-    cover.changed = cover.store->pixels().rect();
+    cover.changed = cover.store->rect();
 }
 
 void MonitorCovers::hide()
@@ -140,7 +138,7 @@ bool MonitorCovers::present()
         return false;
     bool presented = false;
     for (Cover& cover : m_covers) {
-        const Rect dirty = cover.changed.intersected(cover.store->pixels().rect());
+        const Rect dirty = cover.changed.intersected(cover.store->rect());
         cover.changed = {};
         if (dirty.isEmpty())
             continue;

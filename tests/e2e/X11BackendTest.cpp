@@ -465,7 +465,54 @@ TEST_P(X11CaptureTest, TheWholeScreenLandsInTheWindowsOwnStore)
     expectCopied(image, part, { 600, 400 }, 0xFF000000u);
 
     ASSERT_TRUE(store->captureScreen(image.rect(), { 0, 0 }));
-    expectCopied(image, image.rect(), { 0, 0 }, 0);
+    expectCopied(store->pixels(), image.rect(), { 0, 0 }, 0); // asked for again: a whole capture may be held
+    store.reset();
+    m_backend->destroyWindow(window);
+}
+
+// A capture of the whole window is made, masked and shown in the server, the pixels fetched only
+// when asked for. The screen must show exactly what the fetched pixels show when put there the
+// ordinary way (as an exposure does later), and the copy kept must be the unmasked screen.
+TEST_P(X11CaptureTest, AWholeCaptureMaskedInTheServerShowsWhatItsPixelsHold)
+{
+    const WindowHandle window = m_backend->createWindow({ WindowKind::FullScreen, { 0, 0, kWidth, kHeight }, "Saver" });
+    auto store = m_backend->createBackingStore(window, { kWidth, kHeight }, 0xFF000000u);
+    const graphics::Rect all = store->rect();
+    ASSERT_TRUE(store->captureScreen(all, { 0, 0 }));
+    ASSERT_TRUE(store->pixelsHeldElsewhere());
+    const auto kept = store->keepCopy();
+    ASSERT_TRUE(kept) << "the capture itself is the copy";
+    // Two masks, neither the saver's colour, that clear low and high bits of every channel.
+    const graphics::Pixel masks[] = { 0xFFF7FEEFu, 0xFF5AC3F0u };
+    for (graphics::Pixel mask : masks)
+        EXPECT_EQ(store->mask(all, mask), all);
+    EXPECT_TRUE(store->pixelsHeldElsewhere());
+    EXPECT_FALSE(store->keepCopy()) << "masked: no longer the screen as captured";
+    m_backend->showWindow(window);
+    store->flush({ &all, 1 });
+    m_backend->synchronize();
+    auto shownFromServer = m_desktop->capture();
+    ASSERT_TRUE(shownFromServer);
+
+    const graphics::Surface& pixels = store->pixels();
+    EXPECT_FALSE(store->pixelsHeldElsewhere());
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const graphics::Pixel expected = (graphics::kOpaque | m_screen.pixels[std::size_t(y) * kWidth + std::size_t(x)]) & masks[0] & masks[1];
+            if (pixels.pixel(x, y) != expected && ++wrong <= 3)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << pixels.pixel(x, y) << " instead of " << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+
+    store->flush({ &all, 1 });
+    m_backend->synchronize();
+    auto shownFromPixels = m_desktop->capture();
+    ASSERT_TRUE(shownFromPixels);
+    EXPECT_TRUE(shownFromPixels.value().pixels == shownFromServer.value().pixels);
+
+    expectCopied(kept(), all, { 0, 0 }, 0);
     store.reset();
     m_backend->destroyWindow(window);
 }

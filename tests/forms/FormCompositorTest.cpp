@@ -113,6 +113,39 @@ TEST_F(FormCompositorTest, ACopyFromTheDesktopLandsInTheStoreOfAWindowNotYetShow
     EXPECT_EQ(window().presented.pixel(99, 79), makePixel(129, 99, 7));
 }
 
+// Where the window system holds a whole capture apart (X11 keeps it in the server), the tinted
+// snapshot and a picture drawn over it go out as one frame without the pixels coming back, and
+// when they do come back they hold exactly what was shown.
+TEST(HeldCaptureTest, TheMaskedSnapshotAndAPictureOverItAreShownAsTheyAreHeld)
+{
+    using namespace winapi;
+    platform::HeadlessOptions options = patternedScreen();
+    options.holdsCaptures = true;
+    platform::HeadlessBackend backend(options);
+    Runtime runtime { backend, backend, testing_support::testIdentity(), "" };
+    Form form({ .borderStyle = BorderStyle::None, .client = { 0, 0, 1500, 1200 }, .autoRedraw = true });
+    form.Load();
+    const HDC desktop = GetDC(GetDesktopWindow());
+    ASSERT_TRUE(BitBlt(form.hdc(), 0, 0, 100, 80, desktop, 0, 0, SRCCOPY));
+    ReleaseDC(GetDesktopWindow(), desktop);
+    const graphics::Picture snapshot = form.Image();
+    form.Show();
+    form.setDrawMode(DrawMode::MaskPen);
+    form.Line(0, 0, 1485, 1185, LineShape::FilledBox, 0x00F0C35A); // not the saver's glass
+    const graphics::Pixel tint = makePixel(0x5A, 0xC3, 0xF0);
+    form.PaintPicture(graphics::Picture(graphics::Surface(10, 10, kRed), 15, 15), 150, 150);
+    runtime.doEvents();
+
+    ASSERT_EQ(backend.presents().size(), 1u) << "one frame";
+    EXPECT_EQ(backend.presents()[0].area, (Rect { 0, 0, 100, 80 }));
+    const graphics::Surface& shown = backend.window(backend.lastWindow())->presented;
+    EXPECT_EQ(shown.pixel(9, 9), makePixel(9, 9, 7) & tint);
+    EXPECT_EQ(shown.pixel(12, 12), kRed);
+    EXPECT_EQ(shown.pixel(99, 79), makePixel(99, 79, 7) & tint);
+    EXPECT_EQ(snapshot.pixels().pixel(99, 79), makePixel(99, 79, 7)) << "the snapshot is kept untinted";
+    EXPECT_EQ(shown, form.windowContent()) << "the pixels, fetched, are what was shown";
+}
+
 TEST(HeadlessBackingStoreTest, AFlushShowsExactlyItsRectangles)
 {
     platform::HeadlessBackend backend;

@@ -287,6 +287,32 @@ TEST(SaverBackdrop, AnUntintedSnapshotKeptByTheWindowSystemIsReadBackWhenAsked)
     EXPECT_EQ(program.saver().windowContent().pixel(700, 500), makePixel(0, 2, 2));
 }
 
+// A window system that holds the capture apart (X11 keeps it in the server) gives the same
+// frames: the same pixels in the window and on the screen, and the snapshot kept untinted.
+TEST(SaverBackdrop, ACaptureHeldApartGivesTheSameFramesAsOneTakenIntoTheWindow)
+{
+    graphics::Surface desktop(800, 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            desktop.setPixel(x, y, makePixel(std::uint8_t(x * 7), std::uint8_t(y * 5), std::uint8_t(x ^ y)));
+    struct Frames {
+        graphics::Surface content, shown, snapshot;
+    };
+    const auto run = [&](bool held) {
+        ProgramHarness program("/S", { .screen = { 800, 600 }, .desktop = desktop, .holdsCaptures = held });
+        program.clickDuring(3);
+        EXPECT_EQ(program.run(), 0);
+        return Frames { program.saver().windowContent(), program.backend.window(program.backend.lastWindow())->presented,
+            program.saver().Picture().pixels() };
+    };
+    const Frames taken = run(false);
+    const Frames held = run(true);
+    EXPECT_TRUE(held.content == taken.content);
+    EXPECT_TRUE(held.shown == taken.shown);
+    EXPECT_TRUE(held.shown == held.content);
+    EXPECT_TRUE(held.snapshot == desktop);
+}
+
 TEST(SaverBackdrop, WithoutACaptureTheTintLiesOverBlack)
 {
     ProgramHarness program("/S", { .captureWorks = false });

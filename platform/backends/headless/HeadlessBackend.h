@@ -29,6 +29,9 @@ struct HeadlessOptions {
     bool anotherInstanceRunning = false;
     bool keepsCopies = false; // holds copies for the program, as a display server can
     bool fullScreenWindowGiven = false; // as when running in a screen-saver daemon's window
+    // A capture of a whole backing store stays "in the server" until its pixels are asked for,
+    // masked and shown from there, as the X11 backend keeps it.
+    bool holdsCaptures = false;
 };
 
 class HeadlessBackend final : public WindowSystem, public SystemServices {
@@ -88,6 +91,7 @@ public:
     int clockReads() const { return m_clockReads; }
     int captures() const { return m_captures; }
     int copiesKept() const { return m_copiesKept; }
+    bool holdsCaptures() const { return m_options.holdsCaptures; }
     // The desktop with every visible window's presented pixels over it; its top-left is
     // desktopOrigin().
     graphics::Point desktopOrigin() const { return m_desktopOrigin; }

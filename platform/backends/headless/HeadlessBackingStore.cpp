@@ -2,6 +2,8 @@
 
 #include "platform/backends/headless/HeadlessBackend.h"
 
+#include <memory>
+
 namespace ondessa::platform {
 
 HeadlessBackingStore::HeadlessBackingStore(HeadlessBackend& backend, WindowHandle window, graphics::Size size, graphics::Pixel fill)
@@ -13,12 +15,40 @@ HeadlessBackingStore::HeadlessBackingStore(HeadlessBackend& backend, WindowHandl
 
 void HeadlessBackingStore::flush(std::span<const graphics::Rect> dirty)
 {
-    m_backend.showPixels(m_window, m_pixels, dirty);
+    m_backend.showPixels(m_window, m_pixelsHeldElsewhere ? heldAndMasked() : m_pixels, dirty);
 }
 
 bool HeadlessBackingStore::captureScreen(graphics::Rect area, graphics::Point at)
 {
-    return m_backend.captureScreen(m_pixels, area, at);
+    const bool whole = at == graphics::Point {} && area.width == size().width && area.height == size().height;
+    if (!m_backend.holdsCaptures() || !whole)
+        return m_backend.captureScreen(pixels(), area, at);
+    graphics::Surface held = pixels(); // what the capture leaves of the store off the screen
+    if (!m_backend.captureScreen(held, area, at))
+        return false;
+    m_held = std::move(held);
+    holdPixelsElsewhere();
+    return true;
+}
+
+std::function<graphics::Surface()> HeadlessBackingStore::keepHeldCopy()
+{
+    return [copy = std::make_shared<const graphics::Surface>(m_held)] { return *copy; };
+}
+
+graphics::Surface HeadlessBackingStore::heldAndMasked() const
+{
+    graphics::Surface shown = m_held;
+    shown.maskRect(shown.rect(), m_heldMask);
+    for (const graphics::Rect& covered : coveredOverHeld())
+        shown.copyFrom(m_pixels, covered, { covered.x, covered.y });
+    return shown;
+}
+
+void HeadlessBackingStore::fetchPixels()
+{
+    m_pixels.copyFrom(heldAndMasked(), rect(), { 0, 0 });
+    m_held = {};
 }
 
 } // namespace ondessa::platform

@@ -1,6 +1,8 @@
 #pragma once
 // A window's backing store in plain memory: a flush copies its rectangles onto the headless
-// screen and records them, as a display would show them.
+// screen and records them, as a display would show them. With HeadlessOptions::holdsCaptures a
+// capture of the whole store is held apart, masked and shown from there until the pixels are
+// asked for, as the X11 backend does in the server.
 
 #include "platform/backend/WindowBackingStore.h"
 #include "platform/backend/Events.h"
@@ -16,9 +18,16 @@ public:
     void flush(std::span<const graphics::Rect> dirty) override;
     bool captureScreen(graphics::Rect area, graphics::Point at) override;
 
+protected:
+    void fetchPixels() override;
+    std::function<graphics::Surface()> keepHeldCopy() override;
+
 private:
+    graphics::Surface heldAndMasked() const;
+
     HeadlessBackend& m_backend;
     WindowHandle m_window;
+    graphics::Surface m_held;
 };
 
 } // namespace ondessa::platform

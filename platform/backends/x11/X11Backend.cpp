@@ -176,6 +176,8 @@ X11Backend::~X11Backend()
     m_windows.clear();
     if (m_gc)
         XFreeGC(m_display, m_gc);
+    if (m_serverCopyGc)
+        XFreeGC(m_display, m_serverCopyGc);
     if (m_instanceGuard.owner())
         XDestroyWindow(m_display, m_instanceGuard.owner());
     if (m_blankCursor)

@@ -189,9 +189,19 @@ private:
     // An image header over a surface's own memory, where our pixels are the server's layout.
     bool describeSurface(const graphics::Surface& surface, XImage& image) const;
     void presentOnOtherScreen(WindowState& state, const graphics::Surface& surface, graphics::Rect area);
+    // The screen copied into a pixmap in the server, for a store of `size` on `window` whose
+    // capture of `area` at `at` fills it whole; null where the copy would not be exactly what
+    // the capture gives (another X screen, another visual, a part of the store).
+    std::shared_ptr<X11ServerCopy> copyScreenFor(WindowHandle window, graphics::Size size, graphics::Rect area, graphics::Point at);
+    // Puts `dirty` of `copy` ANDed with `mask` on `window`, in the server, and over it the
+    // `covered` rectangles of `pixels`, all as one frame.
+    void flushServerCopy(WindowHandle window, const X11ServerCopy& copy, graphics::Pixel mask, std::span<const graphics::Rect> dirty,
+        const graphics::Surface& pixels, std::span<const graphics::Rect> covered);
+    // `copy`'s pixels into `target` at its top-left, through the capture band.
+    bool readServerCopy(const X11ServerCopy& copy, graphics::Surface& target);
     void noteCompletion(const XShmCompletionEvent& completion);
     // The capture, band by band through one reused shared buffer.
-    bool captureByBands(graphics::Surface& target, graphics::Rect area, graphics::Point at);
+    bool captureByBands(Drawable source, graphics::Surface& target, graphics::Rect area, graphics::Point at);
     // Any drawable (another X screen's root, a pixmap): through plain XGetImage in bands,
     // converted with `format`.
     bool captureDrawable(::Drawable drawable, const X11PixelFormat& format, graphics::Surface& target, graphics::Rect area,
@@ -223,6 +233,7 @@ private:
     Colormap m_colormap = 0;
     bool m_ownsColormap = false;
     GC m_gc = nullptr; // for every window of ours: they share root and depth
+    GC m_serverCopyGc = nullptr; // copies and masks from pixmaps, without exposure events
     PixelLayout m_layout = PixelLayout::Converted;
     int m_clientByteOrder = LSBFirst;
 

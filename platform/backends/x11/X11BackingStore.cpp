@@ -13,12 +13,33 @@ X11BackingStore::~X11BackingStore() = default;
 
 void X11BackingStore::flush(std::span<const graphics::Rect> dirty)
 {
-    m_backend.flush(m_window, m_pixels, dirty);
+    if (m_pixelsHeldElsewhere)
+        m_backend.flushServerCopy(m_window, *m_held, m_heldMask, dirty, m_pixels, coveredOverHeld());
+    else
+        m_backend.flush(m_window, m_pixels, dirty);
 }
 
 bool X11BackingStore::captureScreen(graphics::Rect area, graphics::Point at)
 {
-    return m_backend.captureScreen(m_pixels, area, at);
+    if (auto copy = m_backend.copyScreenFor(m_window, m_pixels.size(), area, at)) {
+        m_held = std::move(copy);
+        holdPixelsElsewhere();
+        return true;
+    }
+    return m_backend.captureScreen(pixels(), area, at);
+}
+
+std::function<graphics::Surface()> X11BackingStore::keepHeldCopy()
+{
+    return [copy = m_held] { return copy->read(); };
+}
+
+void X11BackingStore::fetchPixels()
+{
+    if (!m_backend.readServerCopy(*m_held, m_pixels))
+        m_pixels.fill(graphics::kOpaque); // the server failed: black, as an unreadable screen
+    m_pixels.maskRect(m_pixels.rect(), m_heldMask);
+    m_held.reset();
 }
 
 } // namespace ondessa::platform::x11

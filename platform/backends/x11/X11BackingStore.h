@@ -5,9 +5,16 @@
 // MIT-SHM segment of its own would save those copies, but a shared segment never gets huge
 // pages: every 4 KB page of a screen-sized one faults in on its own, in this process and again
 // in the server, and that was most of the saver's start (docs/DESIGN.md, "Fresh memory").
+//
+// A capture of the whole store is made in the server instead, into a pixmap, and stays there
+// while it is only masked, kept and shown: the window is drawn from the pixmap with the mask
+// applied by the server (an AND with the colour, exact in every TrueColor layout), and the
+// pixels come here through the capture band only when the runtime first asks for them.
 
 #include "platform/backend/WindowBackingStore.h"
 #include "platform/backends/x11/X11Backend.h"
+
+#include <memory>
 
 namespace ondessa::platform::x11 {
 
@@ -19,9 +26,16 @@ public:
     void flush(std::span<const graphics::Rect> dirty) override;
     bool captureScreen(graphics::Rect area, graphics::Point at) override;
 
+protected:
+    void fetchPixels() override;
+    std::function<graphics::Surface()> keepHeldCopy() override;
+
 private:
     X11Backend& m_backend;
     WindowHandle m_window;
+    // While the pixels are held in the server: the screen as captured, never changed, so it can
+    // also be the copy kept of it.
+    std::shared_ptr<X11ServerCopy> m_held;
 };
 
 } // namespace ondessa::platform::x11

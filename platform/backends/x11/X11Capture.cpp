@@ -37,7 +37,7 @@ bool X11Backend::captureScreen(graphics::Surface& target, graphics::Rect area, g
         return captureDrawable(place.root, X11PixelFormat(rootVisual->red_mask, rootVisual->green_mask, rootVisual->blue_mask),
             target, from, to);
     }
-    return captureByBands(target, from, to);
+    return captureByBands(m_root, target, from, to);
 }
 
 bool X11Backend::captureDrawable(::Drawable drawable, const X11PixelFormat& format, graphics::Surface& target,
@@ -59,7 +59,7 @@ bool X11Backend::captureDrawable(::Drawable drawable, const X11PixelFormat& form
     return true;
 }
 
-bool X11Backend::captureByBands(graphics::Surface& target, graphics::Rect area, graphics::Point at)
+bool X11Backend::captureByBands(Drawable source, graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
     Visual* rootVisual = DefaultVisual(m_display, m_screen);
     const int rootDepth = DefaultDepth(m_display, m_screen);
@@ -78,13 +78,13 @@ bool X11Backend::captureByBands(graphics::Surface& target, graphics::Rect area, 
         if (m_captureBand) {
             image = XShmCreateImage(m_display, rootVisual, unsigned(rootDepth), ZPixmap, m_captureBand->image->data,
                 &m_captureBand->segment, unsigned(band.width), unsigned(band.height));
-            if (image && !XShmGetImage(m_display, m_root, image, band.x, band.y, AllPlanes)) {
+            if (image && !XShmGetImage(m_display, source, image, band.x, band.y, AllPlanes)) {
                 image->data = nullptr;
                 XDestroyImage(image);
                 image = nullptr;
             }
         } else {
-            image = XGetImage(m_display, m_root, band.x, band.y, unsigned(band.width), unsigned(band.height), AllPlanes, ZPixmap);
+            image = XGetImage(m_display, source, band.x, band.y, unsigned(band.width), unsigned(band.height), AllPlanes, ZPixmap);
         }
         const int error = trap.finish();
         if (image && error == Success)
@@ -98,6 +98,34 @@ bool X11Backend::captureByBands(graphics::Surface& target, graphics::Rect area, 
             return false;
     }
     return true;
+}
+
+} // namespace ondessa::platform::x11
+
+namespace ondessa::platform::x11 {
+
+std::shared_ptr<X11ServerCopy> X11Backend::copyScreenFor(WindowHandle window, graphics::Size size, graphics::Rect area, graphics::Point at)
+{
+    const WindowState* state = findWindow(window);
+    // In a daemon's window the root shows the daemon's own window: the desktop is its screenshot.
+    if (!state || state->screen != 0 || screenOf(area) != 0 || m_givenWindow)
+        return nullptr;
+    // The pixmap's pixels go to the window as they are: the same depth and layout as the root's.
+    Visual* rootVisual = DefaultVisual(m_display, m_screen);
+    if (DefaultDepth(m_display, m_screen) != m_depth || rootVisual->red_mask != m_visual->red_mask
+        || rootVisual->green_mask != m_visual->green_mask || rootVisual->blue_mask != m_visual->blue_mask)
+        return nullptr;
+    graphics::Point to = at;
+    const graphics::Rect from = graphics::clipCopy(toRoot(0, area), { 0, 0, m_screenSize.width, m_screenSize.height }, to,
+        { 0, 0, size.width, size.height });
+    if (to != graphics::Point {} || from.width != size.width || from.height != size.height)
+        return nullptr;
+    return X11ServerCopy::copyOf(m_connection, m_root, m_depth, from, m_format);
+}
+
+bool X11Backend::readServerCopy(const X11ServerCopy& copy, graphics::Surface& target)
+{
+    return captureByBands(copy.pixmap(), target, { 0, 0, copy.size().width, copy.size().height }, { 0, 0 });
 }
 
 } // namespace ondessa::platform::x11

@@ -20,6 +20,8 @@ public:
     void toImage(const graphics::Surface& surface, graphics::Rect area, XImage& image, graphics::Point to) const;
     // The image's `area` into `surface` with its top-left at `to`, opaque.
     void fromImage(XImage& image, graphics::Rect area, graphics::Surface& surface, graphics::Point to) const;
+    // One pixel in the visual's layout.
+    unsigned long toValue(graphics::Pixel pixel) const;
 
 private:
     struct Channel {
@@ -31,7 +33,6 @@ private:
     };
     static Channel channelOf(unsigned long mask);
     static std::uint8_t read(const Channel& channel, unsigned long pixel);
-    unsigned long toValue(graphics::Pixel pixel) const;
     graphics::Pixel fromValue(unsigned long value) const;
     // Whether the image's pixels are 0x00RRGGBB words in our byte order: copied as they are.
     bool isOurs(const XImage& image) const;

@@ -174,6 +174,48 @@ void X11Backend::presentWithoutSharing(WindowState& state, const graphics::Surfa
     XDestroyImage(image); // frees the pixels too
 }
 
+void X11Backend::flushServerCopy(WindowHandle window, const X11ServerCopy& copy, graphics::Pixel mask,
+    std::span<const graphics::Rect> dirty, const graphics::Surface& pixels, std::span<const graphics::Rect> covered)
+{
+    WindowState* state = findWindow(window);
+    if (!state)
+        return;
+    const graphics::Rect limit = graphics::Rect { 0, 0, copy.size().width, copy.size().height }.intersected(
+        { 0, 0, state->bounds.width, state->bounds.height });
+    if (!m_serverCopyGc) {
+        XGCValues values {};
+        values.graphics_exposures = False;
+        m_serverCopyGc = XCreateGC(m_display, state->xWindow, GCGraphicsExposures, &values);
+    }
+    // An AND in the visual's layout is exactly the AND of our pixels converted, since each
+    // channel keeps its top bits.
+    const unsigned long maskValue = m_format.toValue(mask);
+    const bool masked = maskValue != m_format.toValue(0xFFFFFFFFu);
+    // Under a grab, so other clients never see the copy before its mask and what covers it.
+    XGrabServer(m_display);
+    for (const graphics::Rect& rect : dirty) {
+        const graphics::Rect area = rect.intersected(limit);
+        if (area.isEmpty())
+            continue;
+        XSetFunction(m_display, m_serverCopyGc, GXcopy);
+        XCopyArea(m_display, copy.pixmap(), state->xWindow, m_serverCopyGc, area.x, area.y, unsigned(area.width),
+            unsigned(area.height), area.x, area.y);
+        if (masked) {
+            XSetFunction(m_display, m_serverCopyGc, GXand);
+            XSetForeground(m_display, m_serverCopyGc, maskValue);
+            XFillRectangle(m_display, state->xWindow, m_serverCopyGc, area.x, area.y, unsigned(area.width), unsigned(area.height));
+        }
+        for (const graphics::Rect& drawn : covered) {
+            const graphics::Rect part = drawn.intersected(area);
+            const int rows = std::max(1, kRequestBytes / std::max(1, part.width * 4));
+            for (int top = part.y; top < part.bottom(); top += rows)
+                presentWithoutSharing(*state, pixels, { part.x, top, part.width, std::min(rows, part.bottom() - top) });
+        }
+    }
+    XUngrabServer(m_display);
+    XFlush(m_display);
+}
+
 void X11Backend::waitForPuts(const std::function<bool()>& stillPending)
 {
     const TimePoint giveUp = Clock::now() + std::chrono::seconds(1);

@@ -44,6 +44,27 @@ std::unique_ptr<X11ServerCopy> X11ServerCopy::keep(const Connection& connection,
     return std::unique_ptr<X11ServerCopy>(new X11ServerCopy(connection, pixmap, size, format));
 }
 
+std::unique_ptr<X11ServerCopy> X11ServerCopy::copyOf(const Connection& connection, ::Window window, int depth,
+    graphics::Rect area, const X11PixelFormat& format)
+{
+    Display* display = *connection;
+    if (!display || area.isEmpty())
+        return nullptr;
+    X11ErrorTrap trap(display);
+    const Pixmap pixmap = XCreatePixmap(display, window, unsigned(area.width), unsigned(area.height), unsigned(depth));
+    XGCValues values {};
+    values.subwindow_mode = IncludeInferiors;
+    values.graphics_exposures = False;
+    const GC gc = XCreateGC(display, pixmap, GCSubwindowMode | GCGraphicsExposures, &values);
+    XCopyArea(display, window, pixmap, gc, area.x, area.y, unsigned(area.width), unsigned(area.height), 0, 0);
+    XFreeGC(display, gc);
+    if (trap.finish() != Success) {
+        XFreePixmap(display, pixmap);
+        return nullptr;
+    }
+    return std::unique_ptr<X11ServerCopy>(new X11ServerCopy(connection, pixmap, { area.width, area.height }, format));
+}
+
 X11ServerCopy::~X11ServerCopy()
 {
     if (Display* display = *m_connection)
