@@ -39,6 +39,12 @@ public:
     {
         if (!m_pixelsHeldElsewhere)
             return m_pixels;
+        if (m_coveredOverHeld.size() >= kMostCoveredOverHeld) {
+            // Past the first frames: every flush would send each covered part again and the list
+            // would grow with every frame, so the pixels come here once and stay.
+            fetchHeldPixels();
+            return m_pixels;
+        }
         if (const graphics::Rect covered = area.intersected(rect()); !covered.isEmpty())
             m_coveredOverHeld.push_back(covered);
         return m_pixels;
@@ -77,6 +83,8 @@ public:
 
 protected:
     static constexpr graphics::Pixel kNoMask = 0xFFFFFFFFu;
+    // Drawings over held pixels before those pixels are fetched.
+    static constexpr std::size_t kMostCoveredOverHeld = 8;
 
     explicit WindowBackingStore(graphics::Surface pixels) : m_pixels(std::move(pixels)) { }
 

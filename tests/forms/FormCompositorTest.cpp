@@ -146,6 +146,42 @@ TEST(HeldCaptureTest, TheMaskedSnapshotAndAPictureOverItAreShownAsTheyAreHeld)
     EXPECT_EQ(shown, form.windowContent()) << "the pixels, fetched, are what was shown";
 }
 
+// A picture moving over a held capture: the first frames are shown from the held pixels, then
+// the pixels come back once and every later frame is only what was drawn. Before, each frame
+// sent every drawing since the capture again and the list of them grew without end.
+TEST(HeldCaptureTest, APictureMovingOverAHeldCaptureBringsThePixelsBackOnce)
+{
+    platform::HeadlessOptions options = patternedScreen();
+    options.holdsCaptures = true;
+    platform::HeadlessBackend backend(options);
+    const platform::WindowHandle window = backend.createWindow({ .bounds = { 0, 0, 200, 150 } });
+    auto store = backend.createBackingStore(window, { 200, 150 }, kWhite);
+    ASSERT_TRUE(store->captureScreen(store->rect(), { 0, 0 }));
+    const graphics::Pixel tint = makePixel(0x5A, 0xC3, 0xF0);
+    store->mask(store->rect(), tint);
+    ASSERT_TRUE(store->pixelsHeldElsewhere());
+
+    int frames = 0;
+    for (int step = 0; step < 40; ++step, ++frames) {
+        const Rect picture { 3 * step, 2 * step, 20, 30 };
+        graphics::Surface& pixels = store->pixelsToCover(picture);
+        pixels.fillRect(picture, step % 2 ? kRed : kGreen);
+        store->flush({ &picture, 1 });
+        if (!store->pixelsHeldElsewhere())
+            break;
+    }
+    EXPECT_LT(frames, 20) << "the pixels came back after the first frames";
+    EXPECT_EQ(backend.window(window)->presented.pixel(2, 1), kGreen) << "the first frame's picture, kept";
+    EXPECT_EQ(store->pixels().pixel(199, 149), makePixel(199, 149, 7) & tint) << "fetched masked";
+    EXPECT_EQ(store->pixels().pixel(2, 1), kGreen);
+    const Rect later { 150, 100, 20, 30 };
+    store->pixelsToCover(later).fillRect(later, kRed);
+    store->flush({ &later, 1 });
+    EXPECT_FALSE(store->pixelsHeldElsewhere());
+    EXPECT_EQ(backend.presents().back().area, later);
+    EXPECT_EQ(backend.window(window)->presented.pixel(169, 129), kRed);
+}
+
 TEST(HeadlessBackingStoreTest, AFlushShowsExactlyItsRectangles)
 {
     platform::HeadlessBackend backend;
