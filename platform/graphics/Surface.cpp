@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ondessa::graphics {
 
@@ -158,6 +164,42 @@ struct Tap {
     std::vector<float> weights;
 };
 
+// A pixel's four channels as floats, in the order of its bytes in memory (blue, green, red,
+// alpha on a little-endian machine); a vector of the compiler's, so arithmetic on it works on
+// all four at once.
+using Channels = float __attribute__((vector_size(16)));
+
+Channels channelsOf(Pixel pixel)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixel)), zero);
+    return Channels(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)));
+#else
+    using Bytes = std::uint8_t __attribute__((vector_size(4)));
+    using Ints = std::int32_t __attribute__((vector_size(16)));
+    Bytes bytes;
+    std::memcpy(&bytes, &pixel, sizeof pixel);
+    return __builtin_convertvector(__builtin_convertvector(bytes, Ints), Channels);
+#endif
+}
+
+// Each channel rounded to the nearest whole value within 0-255 (they are never negative).
+Pixel pixelOf(Channels sum)
+{
+#if defined(__SSE2__)
+    // Truncated as int() does, then narrowed with saturation: the clamp to 0-255.
+    const __m128i ints = _mm_cvttps_epi32(__m128(sum + 0.5f));
+    const __m128i words = _mm_packs_epi32(ints, ints);
+    return Pixel(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+    Pixel pixel = 0;
+    for (int lane = 3; lane >= 0; --lane)
+        pixel = (pixel << 8) | std::uint32_t(std::clamp(int(sum[lane] + 0.5f), 0, 255));
+    return pixel;
+#endif
+}
+
 // One output pixel's source taps along one axis, for a tent filter centred on the output
 // pixel's centre mapped into the source.
 std::vector<Tap> tentTaps(int sourceLength, int targetLength)
@@ -201,42 +243,40 @@ Surface scaled(const Surface& source, Size size)
     const auto down = tentTaps(source.height(), size.height);
 
     // Horizontal pass into floating point, then vertical pass into pixels. Only the rows that
-    // the output row being made reads are kept, each worked out once while it is in use.
+    // the output row being made reads are kept, each worked out once while it is in use. The
+    // four channels of a pixel are summed side by side in one vector: each channel still gets
+    // the same multiplications and additions in the same order, so the pixels are those of a
+    // filter summing one channel at a time, in a quarter of the instructions.
     std::size_t window = 1;
     for (const Tap& tap : down)
         window = std::max(window, tap.weights.size());
-    const std::size_t rowFloats = std::size_t(size.width) * 4;
-    std::vector<float> middle(window * rowFloats);
+    const std::size_t rowLength = std::size_t(size.width);
+    std::vector<Channels> middle(window * rowLength);
     std::vector<int> heldRow(window, -1);
-    std::vector<const float*> rows(window);
-    auto middleRow = [&](int y) -> const float* {
+    std::vector<const Channels*> rows(window);
+    std::vector<Channels> sourceRow(std::size_t(source.width()));
+    auto middleRow = [&](int y) -> const Channels* {
         const std::size_t slot = std::size_t(y) % window;
-        float* out = middle.data() + slot * rowFloats;
+        Channels* out = middle.data() + slot * rowLength;
         if (heldRow[slot] == y)
             return out;
         heldRow[slot] = y;
+        // Each source pixel feeds a few output pixels: turned into floats once.
         const Pixel* in = source.row(y);
-        for (int x = 0; x < size.width; ++x) {
-            const Tap& tap = across[std::size_t(x)];
-            float a = 0, r = 0, g = 0, b = 0;
-            for (std::size_t k = 0; k < tap.weights.size(); ++k) {
-                const Pixel p = in[std::size_t(tap.first) + k];
-                const float w = tap.weights[k];
-                a += w * float(alphaOf(p));
-                r += w * float(redOf(p));
-                g += w * float(greenOf(p));
-                b += w * float(blueOf(p));
-            }
-            out[x * 4 + 0] = a;
-            out[x * 4 + 1] = r;
-            out[x * 4 + 2] = g;
-            out[x * 4 + 3] = b;
+        for (std::size_t x = 0; x < sourceRow.size(); ++x)
+            sourceRow[x] = channelsOf(in[x]);
+        for (std::size_t x = 0; x < rowLength; ++x) {
+            const Tap& tap = across[x];
+            const Channels* taps = sourceRow.data() + tap.first;
+            Channels sum {};
+            for (std::size_t k = 0; k < tap.weights.size(); ++k)
+                sum += tap.weights[k] * taps[k];
+            out[x] = sum;
         }
         return out;
     };
 
     Surface result(size.width, size.height);
-    auto channel = [](float v) { return std::uint8_t(std::clamp(int(v + 0.5f), 0, 255)); };
     for (int y = 0; y < size.height; ++y) {
         const Tap& tap = down[std::size_t(y)];
         Pixel* out = result.row(y);
@@ -244,17 +284,11 @@ Surface scaled(const Surface& source, Size size)
         const std::size_t count = tap.weights.size();
         for (std::size_t k = 0; k < count; ++k)
             rows[k] = middleRow(tap.first + int(k));
-        for (int x = 0; x < size.width; ++x) {
-            float a = 0, r = 0, g = 0, b = 0;
-            for (std::size_t k = 0; k < count; ++k) {
-                const float* p = rows[k] + std::size_t(x) * 4;
-                const float w = tap.weights[k];
-                a += w * p[0];
-                r += w * p[1];
-                g += w * p[2];
-                b += w * p[3];
-            }
-            out[x] = makePixel(channel(r), channel(g), channel(b), channel(a));
+        for (std::size_t x = 0; x < rowLength; ++x) {
+            Channels sum {};
+            for (std::size_t k = 0; k < count; ++k)
+                sum += tap.weights[k] * rows[k][x];
+            out[x] = pixelOf(sum);
         }
     }
     return result;
