@@ -109,16 +109,30 @@ private:
     void fetchHeldPixels()
     {
         m_pixelsHeldElsewhere = false;
-        std::vector<std::pair<graphics::Rect, graphics::Surface>> drawn;
-        for (const graphics::Rect& covered : m_coveredOverHeld) {
-            graphics::Surface part(covered.width, covered.height);
-            part.copyFrom(m_pixels, covered, { 0, 0 });
-            drawn.emplace_back(covered, std::move(part));
-        }
+        // What was drawn over the held pixels is kept across the fetch. The drawings are mostly
+        // a moving picture's first few places, a few pixels apart: kept in one piece around
+        // them all where that is smaller than a piece for each.
+        const std::vector<graphics::Rect> covered = std::move(m_coveredOverHeld);
         m_coveredOverHeld.clear();
+        graphics::Rect around;
+        std::size_t separateArea = 0;
+        for (const graphics::Rect& rect : covered) {
+            around = around.united(rect);
+            separateArea += std::size_t(rect.width) * std::size_t(rect.height);
+        }
+        std::vector<std::pair<graphics::Rect, graphics::Surface>> kept;
+        if (std::size_t(around.width) * std::size_t(around.height) <= separateArea)
+            kept.emplace_back(around, graphics::Surface(around.width, around.height));
+        else
+            for (const graphics::Rect& rect : covered)
+                kept.emplace_back(rect, graphics::Surface(rect.width, rect.height));
+        for (auto& [place, part] : kept)
+            part.copyFrom(m_pixels, place, { 0, 0 });
         fetchPixels();
-        for (const auto& [covered, part] : drawn)
-            m_pixels.copyFrom(part, part.rect(), { covered.x, covered.y });
+        for (const auto& [place, part] : kept)
+            for (const graphics::Rect& rect : covered)
+                if (rect.intersected(place) == rect)
+                    m_pixels.copyFrom(part, { rect.x - place.x, rect.y - place.y, rect.width, rect.height }, { rect.x, rect.y });
     }
 
     std::vector<graphics::Rect> m_coveredOverHeld;

@@ -127,11 +127,6 @@ void MonitorCovers::destroyCover(Cover& cover)
     cover.window = platform::kNoWindow;
 }
 
-bool MonitorCovers::hasPendingUpdate() const
-{
-    return m_shown && std::any_of(m_covers.begin(), m_covers.end(), [](const Cover& c) { return !c.changed.isEmpty(); });
-}
-
 bool MonitorCovers::present()
 {
     if (!m_shown)

@@ -30,7 +30,16 @@ public:
     void show();
     void hide();
 
-    bool hasPendingUpdate() const;
+    // Asked on every pass of the event loop: here, so that an idle pass costs no call.
+    bool hasPendingUpdate() const
+    {
+        if (!m_shown)
+            return false;
+        for (const Cover& cover : m_covers)
+            if (!cover.changed.isEmpty())
+                return true;
+        return false;
+    }
     // Puts changed covers on the screen; returns true when something was presented.
     bool present();
 

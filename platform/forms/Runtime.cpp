@@ -231,10 +231,8 @@ void Runtime::dispatch(const platform::Event& event)
     }
 }
 
-bool Runtime::serveTimers()
+bool Runtime::serveDueTimers()
 {
-    if (m_timers.empty() || !m_idleTurns.readsClock())
-        return false;
     const platform::TimePoint now = windowSystem().now();
     if (now < m_nextTimerDue)
         return false;

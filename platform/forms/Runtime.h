@@ -109,8 +109,11 @@ public:
 private:
     void reportError(const RuntimeError& error);
     void dispatch(const platform::Event& event);
-    // True when a timer was due; the clock is read only on the turns IdleTurns picks.
-    bool serveTimers();
+    // True when a timer was due; the clock is read only on the turns IdleTurns picks, checked
+    // here so that an idle turn costs no call.
+    bool serveTimers() { return !m_timers.empty() && m_idleTurns.readsClock() && serveDueTimers(); }
+    // Reads the clock and serves the timers that are due; true when one was.
+    bool serveDueTimers();
     platform::TimePoint nextTimerDue() const;
 
     void open() const;

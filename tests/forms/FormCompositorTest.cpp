@@ -6,9 +6,12 @@
 #include "platform/forms/Label.h"
 #include "platform/forms/Runtime.h"
 #include "platform/winapi/WinApi.h"
+#include "tests/support/TestCaseName.h"
 #include "tests/support/TestIdentity.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace ondessa::forms {
 namespace {
@@ -181,6 +184,47 @@ TEST(HeldCaptureTest, APictureMovingOverAHeldCaptureBringsThePixelsBackOnce)
     EXPECT_EQ(backend.presents().back().area, later);
     EXPECT_EQ(backend.window(window)->presented.pixel(169, 129), kRed);
 }
+
+struct HeldDrawingsCase {
+    const char* what;
+    std::vector<Rect> drawn; // over the held capture, in order, each in the next colour
+};
+
+class HeldCaptureFetch : public testing::TestWithParam<HeldDrawingsCase> { };
+
+// When the held pixels come back, every drawing made over them stays as drawn and everything
+// else is the capture, also where it lies between drawings that were kept in one piece.
+TEST_P(HeldCaptureFetch, KeepsTheDrawingsAndTakesEverythingElseFromTheCapture)
+{
+    const HeldDrawingsCase& c = GetParam();
+    platform::HeadlessOptions options = patternedScreen();
+    options.holdsCaptures = true;
+    platform::HeadlessBackend backend(options);
+    const platform::WindowHandle window = backend.createWindow({ .bounds = { 0, 0, 200, 150 } });
+    auto store = backend.createBackingStore(window, { 200, 150 }, kWhite);
+    ASSERT_TRUE(store->captureScreen(store->rect(), { 0, 0 }));
+
+    graphics::Surface expected = patternedScreen().desktop;
+    const graphics::Pixel colours[] = { kRed, kGreen, makePixel(0, 0, 255) };
+    for (std::size_t i = 0; i < c.drawn.size(); ++i) {
+        store->pixelsToCover(c.drawn[i]).fillRect(c.drawn[i], colours[i % 3]);
+        expected.fillRect(c.drawn[i], colours[i % 3]);
+    }
+    ASSERT_TRUE(store->pixelsHeldElsewhere()) << c.what;
+    const graphics::Surface& fetched = store->pixels();
+    EXPECT_FALSE(store->pixelsHeldElsewhere());
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            ASSERT_EQ(fetched.pixel(x, y), expected.pixel(x, y)) << c.what << ": at " << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldCaptureFetch,
+    testing::Values(HeldDrawingsCase { "a picture's first places, a few pixels apart",
+                        { { 0, 0, 20, 30 }, { 3, 2, 20, 30 }, { 6, 4, 20, 30 }, { 9, 6, 20, 30 } } },
+        HeldDrawingsCase { "a staircase with the capture in its corners", { { 0, 0, 20, 20 }, { 5, 5, 20, 20 }, { 10, 10, 20, 20 } } },
+        HeldDrawingsCase { "far apart", { { 0, 0, 10, 10 }, { 180, 130, 20, 20 } } },
+        HeldDrawingsCase { "one inside another", { { 50, 50, 40, 40 }, { 60, 60, 5, 5 } } }),
+    [](const testing::TestParamInfo<HeldDrawingsCase>& testCase) { return testing_support::caseName(testCase.param.what); });
 
 TEST(HeadlessBackingStoreTest, AFlushShowsExactlyItsRectangles)
 {

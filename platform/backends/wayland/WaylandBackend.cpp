@@ -301,9 +301,14 @@ bool WaylandBackend::stillApplies(const Event& event) const
 
 std::optional<Event> WaylandBackend::pollEvent()
 {
-    if (m_events.empty() && now() - m_lastRead >= kReadInterval) {
-        m_lastRead = now();
-        m_connection->dispatch(Clock::now());
+    // Whether the connection is due a read needs the clock, read only on the polls IdleTurns
+    // picks: most polls come back to back from a pacing loop.
+    if (m_events.empty() && m_idlePolls.readsClock()) {
+        if (const TimePoint current = now(); current - m_lastRead >= kReadInterval) {
+            m_lastRead = current;
+            m_idlePolls.busy();
+            m_connection->dispatch(Clock::now());
+        }
     }
     while (!m_events.empty()) {
         Event event = std::move(m_events.front());
@@ -320,6 +325,7 @@ std::optional<Event> WaylandBackend::pollEvent()
 
 void WaylandBackend::waitForEvents(TimePoint deadline)
 {
+    m_idlePolls.busy(); // time passes in the wait
     while (m_events.empty() && !m_connection->lost() && Clock::now() < deadline)
         m_connection->dispatch(deadline);
 }
@@ -337,6 +343,7 @@ void WaylandBackend::waitForNextFrame()
             std::this_thread::sleep_until(next);
     }
     m_lastFrame = Clock::now();
+    m_idlePolls.busy(); // the next poll reads the clock: the connection is due a read after the wait
 }
 
 // The coarse clock, as on X11: timers and socket reads need no finer one.

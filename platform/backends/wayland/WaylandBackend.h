@@ -17,6 +17,7 @@
 #include "platform/backends/wayland/WaylandSeat.h"
 #include "platform/backends/wayland/WaylandWindow.h"
 #include "platform/backends/wayland/WaylandWindowSystem.h"
+#include "platform/core/IdleTurns.h"
 
 #include <deque>
 #include <map>
@@ -86,6 +87,7 @@ private:
     bool m_lossReported = false;
     bool m_cursorVisible = true;
     TimePoint m_lastRead {};
+    IdleTurns m_idlePolls; // which empty polls read the clock to see whether the connection is due a read
     TimePoint m_lastFrame {};
 };
 

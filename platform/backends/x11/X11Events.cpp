@@ -93,10 +93,15 @@ std::optional<Event> X11Backend::pollEvent()
             if (std::optional<Event> translated = translate(event))
                 return translated;
         }
+        // Whether the socket is due a look needs the clock, read only on the polls IdleTurns
+        // picks: most polls come back to back from a pacing loop.
+        if (!m_idlePolls.readsClock())
+            return std::nullopt;
         const TimePoint current = now();
         if (current - m_lastSocketRead < kSocketReadInterval)
             return std::nullopt;
         m_lastSocketRead = current;
+        m_idlePolls.busy();
         if (XEventsQueued(m_display, QueuedAfterFlush) == 0)
             return std::nullopt;
     }
@@ -262,6 +267,7 @@ bool X11Backend::readSocket(int timeoutMicroseconds)
     if (ready <= 0 || descriptors[0].revents == 0)
         return terminating;
     m_lastSocketRead = Clock::now();
+    m_idlePolls.busy();
     // Reads what arrived into Xlib's queue; a closed connection ends in the I/O error handler.
     return XEventsQueued(m_display, QueuedAfterReading) > 0 || terminating;
 }
@@ -271,6 +277,7 @@ void X11Backend::waitForEvents(TimePoint deadline)
     if (XEventsQueued(m_display, QueuedAfterFlush) > 0)
         return;
     m_lastSocketRead = Clock::now();
+    m_idlePolls.busy(); // time passes in the wait
     for (;;) {
         const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
         if (remaining <= 0)
