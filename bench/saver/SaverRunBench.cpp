@@ -132,9 +132,12 @@ Startup watchStartup(TestDesktop& desktop, const BenchScreen& screen, const Prog
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == MapNotify && result.mappedMs < 0) {
+                // A window may be gone again by the time we ask (a loaded machine): not ours to fail on.
                 XWindowAttributes attributes {};
-                if (XGetWindowAttributes(display, event.xmap.window, &attributes) && attributes.width == screen.width
-                    && attributes.height == screen.height)
+                const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+                const bool found = XGetWindowAttributes(display, event.xmap.window, &attributes);
+                XSetErrorHandler(previous);
+                if (found && attributes.width == screen.width && attributes.height == screen.height)
                     result.mappedMs = Milliseconds(seen - saver.startedAt()).count();
             }
         }

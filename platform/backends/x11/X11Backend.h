@@ -184,14 +184,6 @@ private:
     // Puts `dirty` of a backing store's pixels on `window`: through the window's band where a
     // rectangle fits it, else as plain requests of a few rows.
     void flush(WindowHandle window, const graphics::Surface& pixels, std::span<const graphics::Rect> dirty);
-    // Whether a backing store on `window` may keep its pixels in a shared image: the window is
-    // on our screen, our pixels are the server's layout and the server can share memory.
-    bool canKeepStoreShared(WindowHandle window) const;
-    // A shared image of `size` in our own pixel layout, for a backing store on `window` to keep
-    // its pixels in; null where it cannot be made.
-    std::shared_ptr<SharedImage> createStoreImage(WindowHandle window, graphics::Size size);
-    // Puts `dirty` of a store kept in `image` on `window`, each rectangle one put with no copy.
-    void flushStoreImage(WindowHandle window, SharedImage& image, std::span<const graphics::Rect> dirty);
     // Puts `area` of `surface` through the window's shared band, laid out as the area.
     void presentThroughBand(WindowState& state, const graphics::Surface& surface, graphics::Rect area);
     void presentWithoutSharing(WindowState& state, const graphics::Surface& surface, graphics::Rect area);
@@ -208,10 +200,6 @@ private:
         const graphics::Surface& pixels, std::span<const graphics::Rect> covered);
     // `copy`'s pixels into `target` at its top-left, through the capture band.
     bool readServerCopy(const X11ServerCopy& copy, graphics::Surface& target);
-    // `copy`'s pixels straight into a store's shared image, whose pixels are `pixels`, in one
-    // request: the server writes every page of the image now, rather than taking them one by
-    // one as the moving picture first crosses each of them.
-    bool readServerCopyInto(const X11ServerCopy& copy, SharedImage& store, graphics::Surface& pixels);
     void noteCompletion(const XShmCompletionEvent& completion);
     // The capture, band by band through one reused shared buffer.
     bool captureByBands(Drawable source, graphics::Surface& target, graphics::Rect area, graphics::Point at);

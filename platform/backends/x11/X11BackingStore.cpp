@@ -15,8 +15,6 @@ void X11BackingStore::flush(std::span<const graphics::Rect> dirty)
 {
     if (m_pixelsHeldElsewhere)
         m_backend.flushServerCopy(m_window, *m_held, m_heldMask, dirty, m_pixels, coveredOverHeld());
-    else if (m_shared)
-        m_backend.flushStoreImage(m_window, *m_shared, dirty);
     else
         m_backend.flush(m_window, m_pixels, dirty);
 }
@@ -38,29 +36,10 @@ std::function<graphics::Surface()> X11BackingStore::keepHeldCopy()
 
 void X11BackingStore::fetchPixels()
 {
-    moveIntoSharedMemory();
-    const bool read = m_shared ? m_backend.readServerCopyInto(*m_held, *m_shared, m_pixels)
-                               : m_backend.readServerCopy(*m_held, m_pixels);
-    if (!read)
+    if (!m_backend.readServerCopy(*m_held, m_pixels))
         m_pixels.fill(graphics::kOpaque); // the server failed: black, as an unreadable screen
     m_pixels.maskRect(m_pixels.rect(), m_heldMask);
     m_held.reset();
-}
-
-// Only called where every pixel is about to be written: the old ones are not kept, and their
-// memory goes first, so that the two are never held at once.
-void X11BackingStore::moveIntoSharedMemory()
-{
-    if (m_shared || !m_backend.canKeepStoreShared(m_window))
-        return;
-    const graphics::Size pixels = size();
-    m_pixels = graphics::Surface();
-    m_shared = m_backend.createStoreImage(m_window, pixels);
-    if (m_shared)
-        m_pixels = graphics::Surface::overMemory(pixels.width, pixels.height,
-            reinterpret_cast<graphics::Pixel*>(m_shared->image->data), m_shared);
-    else
-        m_pixels = graphics::Surface(pixels.width, pixels.height);
 }
 
 } // namespace ondessa::platform::x11

@@ -1,18 +1,15 @@
 #pragma once
-// A window's backing store on X11: its pixels start in ordinary memory, in huge pages where the
-// kernel offers them. A flush sends small rectangles through the window's shared band and larger
-// ones as plain requests of a few rows; a capture comes through the capture band. A shared
-// segment never gets huge pages: every 4 KB page of a screen-sized one is made on its own, and
-// making them was most of the saver's start (docs/DESIGN.md, "Fresh memory").
+// A window's backing store on X11: its pixels in ordinary memory, in huge pages where the kernel
+// offers them. A flush sends small rectangles through the window's shared band and larger ones
+// as plain requests of a few rows; a capture comes through the capture band. A store in a
+// MIT-SHM segment of its own would save those copies, but a shared segment never gets huge
+// pages: every 4 KB page of a screen-sized one faults in on its own, in this process and again
+// in the server, and that was most of the saver's start (docs/DESIGN.md, "Fresh memory").
 //
 // A capture of the whole store is made in the server instead, into a pixmap, and stays there
 // while it is only masked, kept and shown: the window is drawn from the pixmap with the mask
 // applied by the server (an AND with the colour, exact in every TrueColor layout), and the
-// pixels come here through the capture band only when the runtime first asks for them. That is
-// past the first frame, when a moment spent on memory no longer delays anything the user sees:
-// the pixels then move into a MIT-SHM segment of the store's own (where the server can share
-// memory and our layout is its), and from then on a flush is one put per rectangle, straight
-// from the store, with no copy through the band.
+// pixels come here through the capture band only when the runtime first asks for them.
 
 #include "platform/backend/WindowBackingStore.h"
 #include "platform/backends/x11/X11Backend.h"
@@ -39,10 +36,6 @@ private:
     // While the pixels are held in the server: the screen as captured, never changed, so it can
     // also be the copy kept of it.
     std::shared_ptr<X11ServerCopy> m_held;
-    // The shared segment the pixels live in once moved there; null while they are ordinary memory.
-    std::shared_ptr<X11Backend::SharedImage> m_shared;
-
-    void moveIntoSharedMemory();
 };
 
 } // namespace ondessa::platform::x11

@@ -128,19 +128,4 @@ bool X11Backend::readServerCopy(const X11ServerCopy& copy, graphics::Surface& ta
     return captureByBands(copy.pixmap(), target, { 0, 0, copy.size().width, copy.size().height }, { 0, 0 });
 }
 
-bool X11Backend::readServerCopyInto(const X11ServerCopy& copy, SharedImage& store, graphics::Surface& pixels)
-{
-    if (copy.size() != pixels.size() || store.image->width != pixels.width() || store.image->height != pixels.height())
-        return readServerCopy(copy, pixels);
-    X11ErrorTrap trap(m_display);
-    const bool read = XShmGetImage(m_display, copy.pixmap(), store.image, 0, 0, AllPlanes);
-    if (trap.finish() != Success || !read)
-        return false;
-    // The server leaves the byte above the colour as it likes; ours are opaque.
-    graphics::Pixel* pixel = pixels.data();
-    for (std::size_t i = 0, count = std::size_t(pixels.width()) * std::size_t(pixels.height()); i < count; ++i)
-        pixel[i] |= graphics::kOpaque;
-    return true;
-}
-
 } // namespace ondessa::platform::x11

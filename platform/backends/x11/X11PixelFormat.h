@@ -22,8 +22,6 @@ public:
     void fromImage(XImage& image, graphics::Rect area, graphics::Surface& surface, graphics::Point to) const;
     // One pixel in the visual's layout.
     unsigned long toValue(graphics::Pixel pixel) const;
-    // Whether the image's pixels are 0x00RRGGBB words in our byte order: copied as they are.
-    bool isOurs(const XImage& image) const;
 
 private:
     struct Channel {
@@ -36,6 +34,8 @@ private:
     static Channel channelOf(unsigned long mask);
     static std::uint8_t read(const Channel& channel, unsigned long pixel);
     graphics::Pixel fromValue(unsigned long value) const;
+    // Whether the image's pixels are 0x00RRGGBB words in our byte order: copied as they are.
+    bool isOurs(const XImage& image) const;
     static bool isNative(const XImage& image, int bitsPerPixel);
 
     Channel m_red;

@@ -87,41 +87,6 @@ void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, st
     XFlush(m_display);
 }
 
-bool X11Backend::canKeepStoreShared(WindowHandle window) const
-{
-    const WindowState* state = findWindow(window);
-    return state && state->screen == 0 && m_layout == PixelLayout::Direct && m_sharedMemoryAvailable;
-}
-
-std::shared_ptr<X11Backend::SharedImage> X11Backend::createStoreImage(WindowHandle window, graphics::Size size)
-{
-    if (!canKeepStoreShared(window))
-        return nullptr;
-    auto shared = createSharedImage(m_visual, m_depth, size.width, size.height);
-    if (shared && (!m_format.isOurs(*shared->image) || shared->image->bytes_per_line != size.width * 4))
-        return nullptr;
-    return shared;
-}
-
-void X11Backend::flushStoreImage(WindowHandle window, SharedImage& image, std::span<const graphics::Rect> dirty)
-{
-    WindowState* state = findWindow(window);
-    if (!state)
-        return;
-    destroySharedImage(*state); // the window's band: nothing goes through it any more
-    const graphics::Rect limit = graphics::Rect { 0, 0, image.image->width, image.image->height }.intersected(
-        { 0, 0, state->bounds.width, state->bounds.height });
-    for (const graphics::Rect& rect : dirty) {
-        const graphics::Rect area = rect.intersected(limit);
-        if (area.isEmpty())
-            continue;
-        XShmPutImage(m_display, state->xWindow, graphicsContext(*state), image.image, area.x, area.y, area.x, area.y,
-            unsigned(area.width), unsigned(area.height), True);
-        image.putPending = true;
-    }
-    XFlush(m_display);
-}
-
 void X11Backend::presentThroughBand(WindowState& state, const graphics::Surface& surface, graphics::Rect area)
 {
     SharedImage& shared = *state.shared;
