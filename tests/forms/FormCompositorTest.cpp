@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace ondessa::forms {
@@ -149,17 +150,30 @@ TEST(HeldCaptureTest, TheMaskedSnapshotAndAPictureOverItAreShownAsTheyAreHeld)
     EXPECT_EQ(shown, form.windowContent()) << "the pixels, fetched, are what was shown";
 }
 
+// A window of the patterned screen's size whose white store holds a capture of the whole screen.
+class HeldCaptureStore {
+protected:
+    static platform::HeadlessOptions holdingScreen()
+    {
+        platform::HeadlessOptions options = patternedScreen();
+        options.holdsCaptures = true;
+        return options;
+    }
+    void capture() { ASSERT_TRUE(store->captureScreen(store->rect(), { 0, 0 })); }
+
+    platform::HeadlessBackend backend { holdingScreen() };
+    const platform::WindowHandle window = backend.createWindow({ .bounds = { 0, 0, 200, 150 } });
+    std::unique_ptr<platform::WindowBackingStore> store = backend.createBackingStore(window, { 200, 150 }, kWhite);
+};
+
+class HeldCaptureStoreTest : public HeldCaptureStore, public testing::Test { };
+
 // A picture moving over a held capture: the first frames are shown from the held pixels, then
 // the pixels come back once and every later frame is only what was drawn. Before, each frame
 // sent every drawing since the capture again and the list of them grew without end.
-TEST(HeldCaptureTest, APictureMovingOverAHeldCaptureBringsThePixelsBackOnce)
+TEST_F(HeldCaptureStoreTest, APictureMovingOverAHeldCaptureBringsThePixelsBackOnce)
 {
-    platform::HeadlessOptions options = patternedScreen();
-    options.holdsCaptures = true;
-    platform::HeadlessBackend backend(options);
-    const platform::WindowHandle window = backend.createWindow({ .bounds = { 0, 0, 200, 150 } });
-    auto store = backend.createBackingStore(window, { 200, 150 }, kWhite);
-    ASSERT_TRUE(store->captureScreen(store->rect(), { 0, 0 }));
+    capture();
     const graphics::Pixel tint = makePixel(0x5A, 0xC3, 0xF0);
     store->mask(store->rect(), tint);
     ASSERT_TRUE(store->pixelsHeldElsewhere());
@@ -190,19 +204,14 @@ struct HeldDrawingsCase {
     std::vector<Rect> drawn; // over the held capture, in order, each in the next colour
 };
 
-class HeldCaptureFetch : public testing::TestWithParam<HeldDrawingsCase> { };
+class HeldCaptureFetch : public HeldCaptureStore, public testing::TestWithParam<HeldDrawingsCase> { };
 
 // When the held pixels come back, every drawing made over them stays as drawn and everything
 // else is the capture, also where it lies between drawings that were kept in one piece.
 TEST_P(HeldCaptureFetch, KeepsTheDrawingsAndTakesEverythingElseFromTheCapture)
 {
     const HeldDrawingsCase& c = GetParam();
-    platform::HeadlessOptions options = patternedScreen();
-    options.holdsCaptures = true;
-    platform::HeadlessBackend backend(options);
-    const platform::WindowHandle window = backend.createWindow({ .bounds = { 0, 0, 200, 150 } });
-    auto store = backend.createBackingStore(window, { 200, 150 }, kWhite);
-    ASSERT_TRUE(store->captureScreen(store->rect(), { 0, 0 }));
+    capture();
 
     graphics::Surface expected = patternedScreen().desktop;
     const graphics::Pixel colours[] = { kRed, kGreen, makePixel(0, 0, 255) };
