@@ -15,7 +15,12 @@ HeadlessBackingStore::HeadlessBackingStore(HeadlessBackend& backend, WindowHandl
 
 void HeadlessBackingStore::flush(std::span<const graphics::Rect> dirty)
 {
-    m_backend.showPixels(m_window, m_pixelsHeldElsewhere ? heldAndMasked() : m_pixels, dirty);
+    // Not one conditional expression: its mix of a temporary and m_pixels would copy the whole
+    // store on every flush.
+    if (m_pixelsHeldElsewhere)
+        m_backend.showPixels(m_window, heldAndMasked(), dirty);
+    else
+        m_backend.showPixels(m_window, m_pixels, dirty);
 }
 
 bool HeadlessBackingStore::captureScreen(graphics::Rect area, graphics::Point at)
