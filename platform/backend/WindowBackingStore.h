@@ -112,27 +112,28 @@ private:
         // What was drawn over the held pixels is kept across the fetch. The drawings are mostly
         // a moving picture's first few places, a few pixels apart: kept in one piece around
         // them all where that is smaller than a piece for each.
-        const std::vector<graphics::Rect> covered = std::move(m_coveredOverHeld);
-        m_coveredOverHeld.clear();
+        const std::vector<graphics::Rect> covered = std::exchange(m_coveredOverHeld, {});
         graphics::Rect around;
         std::size_t separateArea = 0;
         for (const graphics::Rect& rect : covered) {
             around = around.united(rect);
             separateArea += std::size_t(rect.width) * std::size_t(rect.height);
         }
-        std::vector<std::pair<graphics::Rect, graphics::Surface>> kept;
-        if (std::size_t(around.width) * std::size_t(around.height) <= separateArea)
-            kept.emplace_back(around, graphics::Surface(around.width, around.height));
-        else
-            for (const graphics::Rect& rect : covered)
-                kept.emplace_back(rect, graphics::Surface(rect.width, rect.height));
-        for (auto& [place, part] : kept)
-            part.copyFrom(m_pixels, place, { 0, 0 });
+        const bool onePiece = std::size_t(around.width) * std::size_t(around.height) <= separateArea;
+        auto placeOf = [&](std::size_t drawing) { return onePiece ? around : covered[drawing]; };
+        std::vector<graphics::Surface> pieces;
+        for (std::size_t piece = 0; piece < (onePiece ? 1 : covered.size()); ++piece) {
+            const graphics::Rect place = placeOf(piece);
+            pieces.emplace_back(place.width, place.height);
+            pieces.back().copyFrom(m_pixels, place, { 0, 0 });
+        }
         fetchPixels();
-        for (const auto& [place, part] : kept)
-            for (const graphics::Rect& rect : covered)
-                if (rect.intersected(place) == rect)
-                    m_pixels.copyFrom(part, { rect.x - place.x, rect.y - place.y, rect.width, rect.height }, { rect.x, rect.y });
+        for (std::size_t drawing = 0; drawing < covered.size(); ++drawing) {
+            const graphics::Rect& rect = covered[drawing];
+            const graphics::Rect place = placeOf(drawing);
+            m_pixels.copyFrom(pieces[onePiece ? 0 : drawing], { rect.x - place.x, rect.y - place.y, rect.width, rect.height },
+                { rect.x, rect.y });
+        }
     }
 
     std::vector<graphics::Rect> m_coveredOverHeld;

@@ -246,7 +246,7 @@ Surface scaled(const Surface& source, Size size)
     // the output row being made reads are kept, each worked out once while it is in use. The
     // four channels of a pixel are summed side by side in one vector: each channel still gets
     // the same multiplications and additions in the same order, so the pixels are those of a
-    // filter summing one channel at a time, in a quarter of the instructions.
+    // filter summing one channel at a time, in about half the instructions.
     std::size_t window = 1;
     for (const Tap& tap : down)
         window = std::max(window, tap.weights.size());

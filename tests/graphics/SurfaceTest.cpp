@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace ondessa::graphics {
@@ -81,7 +81,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, SurfaceCopy,
         CopyCase { "wholly outside", { 0, 0, 10, 10 }, { 25, 0 }, { 0, 0, 0, 0 } }),
     [](const testing::TestParamInfo<CopyCase>& testCase) { return testing_support::caseName(testCase.param.what); });
 
-} // namespace
 // The tent filter worked out the plain way, one channel and one output pixel at a time in
 // floating point: the pictures' pixels as they have always been scaled.
 Surface scaledOneChannelAtATime(const Surface& source, Size size)
@@ -177,4 +176,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScaledSurface,
         ScaleCase { "from one pixel", { 1, 1 }, { 6, 4 } }),
     [](const testing::TestParamInfo<ScaleCase>& testCase) { return testing_support::caseName(testCase.param.what); });
 
+} // namespace
 } // namespace ondessa::graphics

@@ -306,8 +306,9 @@ std::optional<Event> WaylandBackend::pollEvent()
     if (m_events.empty() && m_idlePolls.readsClock()) {
         if (const TimePoint current = now(); current - m_lastRead >= kReadInterval) {
             m_lastRead = current;
-            m_idlePolls.busy();
             m_connection->dispatch(Clock::now());
+            if (!m_events.empty())
+                m_idlePolls.busy();
         }
     }
     while (!m_events.empty()) {

@@ -101,9 +101,9 @@ std::optional<Event> X11Backend::pollEvent()
         if (current - m_lastSocketRead < kSocketReadInterval)
             return std::nullopt;
         m_lastSocketRead = current;
-        m_idlePolls.busy();
         if (XEventsQueued(m_display, QueuedAfterFlush) == 0)
             return std::nullopt;
+        m_idlePolls.busy();
     }
 }
 
