@@ -10,10 +10,16 @@
 // screen is copied and masked there, the window shown from there, and the pixels come into this
 // process only when first asked for. Hence: ask `pixels()` again after a capture rather than
 // keeping the reference, and mask through `mask()`.
+//
+// Such a store also keeps the latest picture drawn apart (`drawPicture`): the window shows it
+// from the server's copy of the picture, and it comes into the pixels only when something else
+// needs them. A moving picture mostly covers its last place, so only what stays in sight of that
+// place is ever copied here: a few rows and columns a frame instead of the whole picture.
 
 #include "platform/graphics/Surface.h"
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -29,6 +35,7 @@ public:
     // What the window shows once flushed; drawn into by the runtime.
     graphics::Surface& pixels()
     {
+        settlePictureApart();
         if (m_pixelsHeldElsewhere)
             fetchHeldPixels();
         return m_pixels;
@@ -37,17 +44,21 @@ public:
     // display server stay there, and `area` is shown from here over them.
     graphics::Surface& pixelsToCover(graphics::Rect area)
     {
-        if (!m_pixelsHeldElsewhere)
-            return m_pixels;
-        if (m_coveredOverHeld.size() >= kMostCoveredOverHeld) {
-            // Past the first frames: every flush would send each covered part again and the list
-            // would grow with every frame, so the pixels come here once and stay.
-            fetchHeldPixels();
-            return m_pixels;
-        }
-        if (const graphics::Rect covered = area.intersected(rect()); !covered.isEmpty())
-            m_coveredOverHeld.push_back(covered);
-        return m_pixels;
+        settlePictureApart(area);
+        return coverHeldPixels(area);
+    }
+    // Draws all of `picture` opaque with its top-left at `at`, clipped to the store; returns the
+    // area changed. The store may keep the picture (which must never change while shared) until
+    // it is settled into the pixels.
+    graphics::Rect drawPicture(std::shared_ptr<const graphics::Surface> picture, graphics::Point at)
+    {
+        const graphics::Rect place = graphics::Rect { at.x, at.y, picture->width(), picture->height() }.intersected(rect());
+        if (!keepsPicturesApart())
+            return pixelsToCover(place).copyFrom(*picture, picture->rect(), at);
+        settlePictureApart(place);
+        if (!place.isEmpty())
+            m_pictureApart = { std::move(picture), at, place };
+        return place;
     }
     const graphics::Surface& pixels() const { return const_cast<WindowBackingStore*>(this)->pixels(); }
     graphics::Size size() const { return m_pixels.size(); }
@@ -66,6 +77,7 @@ public:
     // mask over all of the pixels held in the display server is applied there.
     graphics::Rect mask(graphics::Rect area, graphics::Pixel pen)
     {
+        settlePictureApart();
         if (m_pixelsHeldElsewhere && area.intersected(rect()) == rect()) {
             m_heldMask &= pen;
             for (const graphics::Rect& covered : m_coveredOverHeld)
@@ -75,18 +87,42 @@ public:
         return pixels().maskRect(area, pen);
     }
     // A copy of the pixels as they are now, kept outside this process without sending them
-    // (the held capture itself, while unmasked); nothing where the store has none at hand.
+    // (the held capture itself, while unmasked and not drawn over); nothing where the store has
+    // none at hand.
     std::function<graphics::Surface()> keepCopy()
     {
-        return m_pixelsHeldElsewhere && m_heldMask == kNoMask ? keepHeldCopy() : nullptr;
+        const bool heldAsCaptured = m_pixelsHeldElsewhere && m_heldMask == kNoMask && m_coveredOverHeld.empty();
+        return heldAsCaptured && !m_pictureApart.picture ? keepHeldCopy() : nullptr;
     }
 
 protected:
+    // The latest picture drawn, kept apart from the pixels; the window shows it over them.
+    struct PictureDrawing {
+        std::shared_ptr<const graphics::Surface> picture;
+        graphics::Point at; // its top-left in the store
+        graphics::Rect place; // where it shows: clipped to the store
+    };
+
     static constexpr graphics::Pixel kNoMask = 0xFFFFFFFFu;
     // Drawings over held pixels before those pixels are fetched.
     static constexpr std::size_t kMostCoveredOverHeld = 8;
 
     explicit WindowBackingStore(graphics::Surface pixels) : m_pixels(std::move(pixels)) { }
+
+    // Stores whose window can show a picture kept apart say so.
+    virtual bool keepsPicturesApart() const { return false; }
+    const PictureDrawing* pictureApart() const { return m_pictureApart.picture ? &m_pictureApart : nullptr; }
+    // The picture kept apart comes into the pixels, except where `except` covers it.
+    void settlePictureApart(graphics::Rect except = {})
+    {
+        if (!m_pictureApart.picture)
+            return;
+        const PictureDrawing drawing = std::exchange(m_pictureApart, {});
+        graphics::forEachPartOutside(drawing.place, except, [&](graphics::Rect part) {
+            coverHeldPixels(part).copyFrom(*drawing.picture,
+                { part.x - drawing.at.x, part.y - drawing.at.y, part.width, part.height }, { part.x, part.y });
+        });
+    }
 
     // A capture of the whole store is now held in the display server, unmasked.
     void holdPixelsElsewhere()
@@ -106,6 +142,22 @@ protected:
     graphics::Pixel m_heldMask = kNoMask; // over the held pixels
 
 private:
+    // The pixels for drawing that covers `area` whole: see pixelsToCover.
+    graphics::Surface& coverHeldPixels(graphics::Rect area)
+    {
+        if (!m_pixelsHeldElsewhere)
+            return m_pixels;
+        if (m_coveredOverHeld.size() >= kMostCoveredOverHeld) {
+            // Past the first frames: every flush would send each covered part again and the list
+            // would grow with every frame, so the pixels come here once and stay.
+            fetchHeldPixels();
+            return m_pixels;
+        }
+        if (const graphics::Rect covered = area.intersected(rect()); !covered.isEmpty())
+            m_coveredOverHeld.push_back(covered);
+        return m_pixels;
+    }
+
     void fetchHeldPixels()
     {
         m_pixelsHeldElsewhere = false;
@@ -137,6 +189,7 @@ private:
     }
 
     std::vector<graphics::Rect> m_coveredOverHeld;
+    PictureDrawing m_pictureApart;
 };
 
 } // namespace ondessa::platform

@@ -230,11 +230,7 @@ void Form::PaintPicture(const graphics::Picture& picture, float x, float y, std:
     // The size comes from the width and height alone, so a picture painted at the same size
     // keeps the same pixel size wherever it stands.
     const Size size { m_scale.toPixelsX(width.value_or(picture.widthTwips())), m_scale.toPixelsY(height.value_or(picture.heightTwips())) };
-    const graphics::Surface& pixels = picture.scaledTo(size);
-    const graphics::Point at { m_scale.toPixelsX(x), m_scale.toPixelsY(y) };
-    graphics::Surface& target = m_compositor.surfaceToCover({ at.x, at.y, pixels.width(), pixels.height() });
-    const Rect touched = target.copyFrom(pixels, pixels.rect(), at);
-    m_compositor.drawingChanged(touched);
+    m_compositor.drawPicture(picture.sharedScaledTo(size), { m_scale.toPixelsX(x), m_scale.toPixelsY(y) });
 }
 
 Rect Form::windowBounds() const

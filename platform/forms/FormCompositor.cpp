@@ -142,9 +142,12 @@ Rect FormCompositor::mask(Rect area, graphics::Pixel pen)
     return touched;
 }
 
-graphics::Surface& FormCompositor::surfaceToCover(Rect area)
+Rect FormCompositor::drawPicture(std::shared_ptr<const graphics::Surface> picture, graphics::Point at)
 {
-    return m_store && !hasSeparateImage() ? m_store->pixelsToCover(area) : drawingSurface();
+    const Rect touched = m_store && !hasSeparateImage() ? m_store->drawPicture(std::move(picture), at)
+                                                        : drawingSurface().copyFrom(*picture, picture->rect(), at);
+    drawingChanged(touched);
+    return touched;
 }
 
 std::function<graphics::Surface()> FormCompositor::keepImage() const

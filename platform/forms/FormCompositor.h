@@ -50,9 +50,10 @@ public:
     // masked there.
     graphics::Rect fill(graphics::Rect area, graphics::Pixel pen);
     graphics::Rect mask(graphics::Rect area, graphics::Pixel pen);
-    // The drawing surface, for drawing that covers `area` whole with opaque pixels: pixels the
-    // store holds in the display server stay there.
-    graphics::Surface& surfaceToCover(graphics::Rect area);
+    // All of `picture` drawn opaque with its top-left at `at`; returns the area changed and notes
+    // it as drawn. Drawn into the store, its window may show the picture from the display
+    // server's copy of it, and pixels held there stay there.
+    graphics::Rect drawPicture(std::shared_ptr<const graphics::Surface> picture, graphics::Point at);
     // A copy of the persistent image (or the window's pixels) as it is now, kept outside this
     // process where the store or the window system can; nothing where neither can.
     std::function<graphics::Surface()> keepImage() const;

@@ -53,6 +53,27 @@ struct Rect {
     }
 };
 
+// Calls `visit` with each part of `whole` outside `hole`: at most four rectangles (the rows
+// above and below it, then the columns beside it), none when `hole` covers `whole`.
+template<typename Visit>
+void forEachPartOutside(const Rect& whole, const Rect& hole, Visit&& visit)
+{
+    const Rect inner = whole.intersected(hole);
+    if (inner.isEmpty()) {
+        if (!whole.isEmpty())
+            visit(whole);
+        return;
+    }
+    if (inner.y > whole.y)
+        visit(Rect { whole.x, whole.y, whole.width, inner.y - whole.y });
+    if (inner.bottom() < whole.bottom())
+        visit(Rect { whole.x, inner.bottom(), whole.width, whole.bottom() - inner.bottom() });
+    if (inner.x > whole.x)
+        visit(Rect { whole.x, inner.y, inner.x - whole.x, inner.height });
+    if (inner.right() < whole.right())
+        visit(Rect { inner.right(), inner.y, whole.right() - inner.right(), inner.height });
+}
+
 // Clips a copy of `from` (inside a source whose pixels cover `source`) placed with its top-left
 // at `to` against `target`: returns the part of `from` that is copied and moves `to` to where
 // that part lands. Empty when nothing is copied.

@@ -3,9 +3,9 @@
 namespace ondessa::graphics {
 
 namespace {
-const Surface& emptySurface()
+const std::shared_ptr<const Surface>& emptySurface()
 {
-    static const Surface empty;
+    static const auto empty = std::make_shared<const Surface>();
     return empty;
 }
 } // namespace
@@ -13,7 +13,8 @@ const Surface& emptySurface()
 Picture::Picture(Surface pixels, float twipsPerPixelX, float twipsPerPixelY, Reload reload)
 {
     const Size size = pixels.size();
-    m_data = std::make_shared<Data>(Data { size, twipsPerPixelX, twipsPerPixelY, std::move(reload), std::move(pixels), {} });
+    m_data = std::make_shared<Data>(
+        Data { size, twipsPerPixelX, twipsPerPixelY, std::move(reload), std::make_shared<const Surface>(std::move(pixels)), {} });
 }
 
 Picture::Picture(Size size, float twipsPerPixelX, float twipsPerPixelY, Reload reload)
@@ -39,23 +40,25 @@ float Picture::heightTwips() const
 const Surface& Picture::pixels() const
 {
     if (!m_data)
-        return emptySurface();
-    if (m_data->pixels.isEmpty() && m_data->reload)
-        m_data->pixels = m_data->reload();
-    return m_data->pixels;
+        return *emptySurface();
+    if ((!m_data->pixels || m_data->pixels->isEmpty()) && m_data->reload)
+        m_data->pixels = std::make_shared<const Surface>(m_data->reload());
+    return m_data->pixels ? *m_data->pixels : *emptySurface();
 }
 
-const Surface& Picture::scaledTo(Size size) const
+std::shared_ptr<const Surface> Picture::sharedScaledTo(Size size) const
 {
     if (!m_data)
         return emptySurface();
-    if (size == m_data->size)
-        return pixels();
-    if (m_data->scaled.size() != size) {
-        m_data->scaled = scaled(pixels(), size);
+    if (size == m_data->size) {
+        pixels();
+        return m_data->pixels ? m_data->pixels : emptySurface();
+    }
+    if (!m_data->scaled || m_data->scaled->size() != size) {
+        m_data->scaled = std::make_shared<const Surface>(scaled(pixels(), size));
         // Painting needs only the scaled copy; the full size comes back if asked for.
         if (m_data->reload)
-            m_data->pixels = {};
+            m_data->pixels = nullptr;
     }
     return m_data->scaled;
 }

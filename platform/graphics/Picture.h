@@ -32,7 +32,10 @@ public:
 
     // The picture resampled to `size`. The last size asked for is kept, since a window
     // paints the same picture at the same size frame after frame.
-    const Surface& scaledTo(Size size) const;
+    const Surface& scaledTo(Size size) const { return *sharedScaledTo(size); }
+    // The same, shared: the surface never changes, so a holder (a backing store showing it from
+    // the display server) may keep it as long as it likes and know it by the pointer it holds.
+    std::shared_ptr<const Surface> sharedScaledTo(Size size) const;
 
     bool sharesDataWith(const Picture& other) const { return m_data == other.m_data; }
 
@@ -42,8 +45,9 @@ private:
         float twipsPerPixelX = 15;
         float twipsPerPixelY = 15;
         Reload reload;
-        mutable Surface pixels; // empty after scaling while `reload` can make it again
-        mutable Surface scaled;
+        // Both are replaced, never changed, while someone may hold them.
+        mutable std::shared_ptr<const Surface> pixels; // null after scaling while `reload` can make it again
+        mutable std::shared_ptr<const Surface> scaled;
     };
     std::shared_ptr<Data> m_data;
 };

@@ -235,6 +235,81 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeldCaptureFetch,
         HeldDrawingsCase { "one inside another", { { 50, 50, 40, 40 }, { 60, 60, 5, 5 } } }),
     [](const testing::TestParamInfo<HeldDrawingsCase>& testCase) { return testing_support::caseName(testCase.param.what); });
 
+struct PicturesApartCase {
+    const char* what;
+    bool overHeldCapture;
+    std::vector<graphics::Point> places; // where each picture is drawn, in order, and flushed
+    bool maskAtEnd = false; // the whole store masked after the last picture
+};
+
+class PicturesKeptApart : public testing::TestWithParam<PicturesApartCase> {
+protected:
+    static platform::HeadlessOptions keepingPictures(bool holdsCaptures)
+    {
+        platform::HeadlessOptions options = patternedScreen();
+        options.holdsCaptures = holdsCaptures;
+        options.keepsPicturesApart = true;
+        return options;
+    }
+    // Two 20 x 30 pictures whose every pixel differs, so a copy from the wrong place shows.
+    static std::shared_ptr<const graphics::Surface> picture(int which)
+    {
+        auto pixels = std::make_shared<graphics::Surface>(20, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 20; ++x)
+                pixels->setPixel(x, y, makePixel(std::uint8_t(200 + x), std::uint8_t(100 + y), std::uint8_t(50 * which)));
+        return pixels;
+    }
+};
+
+// However the pictures move, the window shows after each flush what drawing each of them into
+// the pixels would have shown, and the pixels, once asked for, are exactly that.
+TEST_P(PicturesKeptApart, ShowAndSettleAsIfDrawnIntoThePixels)
+{
+    const PicturesApartCase& c = GetParam();
+    platform::HeadlessBackend backend { keepingPictures(c.overHeldCapture) };
+    const platform::WindowHandle window = backend.createWindow({ .bounds = { 0, 0, 200, 150 } });
+    auto store = backend.createBackingStore(window, { 200, 150 }, kWhite);
+    graphics::Surface expected(200, 150, kWhite);
+    if (c.overHeldCapture) {
+        ASSERT_TRUE(store->captureScreen(store->rect(), { 0, 0 }));
+        expected = patternedScreen().desktop;
+    }
+    const Rect whole = store->rect();
+    store->flush({ &whole, 1 });
+
+    const std::shared_ptr<const graphics::Surface> pictures[] = { picture(1), picture(2) };
+    for (std::size_t i = 0; i < c.places.size(); ++i) {
+        const auto& drawn = pictures[i % 2];
+        const Rect touched = store->drawPicture(drawn, c.places[i]);
+        EXPECT_EQ(touched, expected.copyFrom(*drawn, drawn->rect(), c.places[i])) << c.what << ": drawing " << i;
+        store->flush({ &touched, 1 });
+        ASSERT_TRUE(backend.window(window)->presented == expected) << c.what << ": shown after drawing " << i;
+    }
+    if (c.maskAtEnd) {
+        const graphics::Pixel tint = makePixel(0x5A, 0xC3, 0xF0);
+        store->mask(whole, tint);
+        expected.maskRect(whole, tint);
+        store->flush({ &whole, 1 });
+        ASSERT_TRUE(backend.window(window)->presented == expected) << c.what << ": shown after the mask";
+    }
+    const graphics::Surface& settled = store->pixels();
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            ASSERT_EQ(settled.pixel(x, y), expected.pixel(x, y)) << c.what << ": at " << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PicturesKeptApart,
+    testing::Values(PicturesApartCase { "moving a few pixels a frame", false, { { 10, 10 }, { 13, 12 }, { 16, 14 }, { 13, 16 }, { 10, 13 } } },
+        PicturesApartCase { "jumping clear of its last place", false, { { 0, 0 }, { 100, 80 }, { 40, 20 } } },
+        PicturesApartCase { "drawn again where it was", false, { { 30, 30 }, { 30, 30 }, { 30, 30 } } },
+        PicturesApartCase { "partly off every edge", false, { { -5, -7 }, { 190, -3 }, { 185, 140 }, { -10, 130 } } },
+        PicturesApartCase { "wholly off the store", false, { { 20, 20 }, { 300, 20 }, { 22, 21 } } },
+        PicturesApartCase { "over a held capture, then masked", true, { { 0, 0 }, { 3, 2 }, { 6, 4 } }, true },
+        PicturesApartCase { "over a held capture until it comes back",
+            true, { { 0, 0 }, { 3, 2 }, { 6, 4 }, { 9, 6 }, { 12, 8 }, { 15, 10 }, { 18, 12 }, { 21, 14 }, { 24, 16 } } }),
+    [](const testing::TestParamInfo<PicturesApartCase>& testCase) { return testing_support::caseName(testCase.param.what); });
+
 TEST(HeadlessBackingStoreTest, AFlushShowsExactlyItsRectangles)
 {
     platform::HeadlessBackend backend;

@@ -287,8 +287,9 @@ TEST(SaverBackdrop, AnUntintedSnapshotKeptByTheWindowSystemIsReadBackWhenAsked)
     EXPECT_EQ(program.saver().windowContent().pixel(700, 500), makePixel(0, 2, 2));
 }
 
-// A window system that holds the capture apart (X11 keeps it in the server) gives the same
-// frames: the same pixels in the window and on the screen, and the snapshot kept untinted.
+// A window system that holds the capture and the moving picture apart (X11 keeps both in the
+// server) gives the same frames: the same pixels in the window and on the screen, and the
+// snapshot kept untinted.
 TEST(SaverBackdrop, ACaptureHeldApartGivesTheSameFramesAsOneTakenIntoTheWindow)
 {
     graphics::Surface desktop(800, 600);
@@ -299,7 +300,7 @@ TEST(SaverBackdrop, ACaptureHeldApartGivesTheSameFramesAsOneTakenIntoTheWindow)
         graphics::Surface content, shown, snapshot;
     };
     const auto run = [&](bool held) {
-        ProgramHarness program("/S", { .screen = { 800, 600 }, .desktop = desktop, .holdsCaptures = held });
+        ProgramHarness program("/S", { .screen = { 800, 600 }, .desktop = desktop, .holdsCaptures = held, .keepsPicturesApart = held });
         program.clickDuring(3);
         EXPECT_EQ(program.run(), 0);
         return Frames { program.saver().windowContent(), program.backend.window(program.backend.lastWindow())->presented,

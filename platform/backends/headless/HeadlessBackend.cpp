@@ -144,6 +144,19 @@ void HeadlessBackend::showPixels(WindowHandle window, const graphics::Surface& s
     }
 }
 
+void HeadlessBackend::showPicture(WindowHandle window, const graphics::Surface& picture, graphics::Point at,
+    std::span<const graphics::Rect> dirty)
+{
+    WindowRecord* record = find(window);
+    if (!record)
+        return;
+    for (const graphics::Rect& area : dirty) {
+        const graphics::Rect part = area.intersected({ at.x, at.y, picture.width(), picture.height() });
+        if (!part.isEmpty())
+            record->presented.copyFrom(picture, { part.x - at.x, part.y - at.y, part.width, part.height }, { part.x, part.y });
+    }
+}
+
 std::function<graphics::Surface()> HeadlessBackend::keepCopy(const graphics::Surface& pixels)
 {
     if (!m_options.keepsCopies)

@@ -21,6 +21,13 @@ void HeadlessBackingStore::flush(std::span<const graphics::Rect> dirty)
         m_backend.showPixels(m_window, heldAndMasked(), dirty);
     else
         m_backend.showPixels(m_window, m_pixels, dirty);
+    if (const PictureDrawing* drawing = pictureApart())
+        m_backend.showPicture(m_window, *drawing->picture, drawing->at, dirty);
+}
+
+bool HeadlessBackingStore::keepsPicturesApart() const
+{
+    return m_backend.keepsPicturesApart();
 }
 
 bool HeadlessBackingStore::captureScreen(graphics::Rect area, graphics::Point at)

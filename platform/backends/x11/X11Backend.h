@@ -181,9 +181,24 @@ private:
     std::shared_ptr<SharedImage> createSharedImage(Visual* visual, int depth, int width, int height);
     void destroySharedImage(WindowState& state);
     void waitForSharedImage(const SharedImage& shared);
+    // A picture shown from its copy in the server, with its top-left at `at` in the window.
+    struct PictureInServer {
+        const X11ServerCopy& copy;
+        graphics::Point at;
+    };
     // Puts `dirty` of a backing store's pixels on `window`: through the window's band where a
-    // rectangle fits it, else as plain requests of a few rows.
-    void flush(WindowHandle window, const graphics::Surface& pixels, std::span<const graphics::Rect> dirty);
+    // rectangle fits it, else as plain requests of a few rows; where `picture` covers them, the
+    // picture is copied in the server instead.
+    void flush(WindowHandle window, const graphics::Surface& pixels, std::span<const graphics::Rect> dirty,
+        const PictureInServer* picture);
+    // `pixels` sent once into a pixmap, to be shown from there; null where our pixels are not
+    // the server's layout or the server cannot hold them.
+    std::unique_ptr<X11ServerCopy> keepInServer(const graphics::Surface& pixels);
+    // Whether `window` can show pixels kept in the server: it is on our own screen.
+    bool showsFromServer(WindowHandle window) const;
+    // The part of `area` that `picture` covers, copied in the server.
+    void showPicture(WindowState& state, const PictureInServer& picture, graphics::Rect area);
+    GC serverCopyGc(const WindowState& state);
     // Puts `area` of `surface` through the window's shared band, laid out as the area.
     void presentThroughBand(WindowState& state, const graphics::Surface& surface, graphics::Rect area);
     void presentWithoutSharing(WindowState& state, const graphics::Surface& surface, graphics::Rect area);
@@ -195,9 +210,9 @@ private:
     // the capture gives (another X screen, another visual, a part of the store).
     std::shared_ptr<X11ServerCopy> copyScreenFor(WindowHandle window, graphics::Size size, graphics::Rect area, graphics::Point at);
     // Puts `dirty` of `copy` ANDed with `mask` on `window`, in the server, and over it the
-    // `covered` rectangles of `pixels`, all as one frame.
+    // `covered` rectangles of `pixels` and then `picture`, all as one frame.
     void flushServerCopy(WindowHandle window, const X11ServerCopy& copy, graphics::Pixel mask, std::span<const graphics::Rect> dirty,
-        const graphics::Surface& pixels, std::span<const graphics::Rect> covered);
+        const graphics::Surface& pixels, std::span<const graphics::Rect> covered, const PictureInServer* picture);
     // `copy`'s pixels into `target` at its top-left, through the capture band.
     bool readServerCopy(const X11ServerCopy& copy, graphics::Surface& target);
     void noteCompletion(const XShmCompletionEvent& completion);

@@ -1,5 +1,7 @@
 #include "platform/backends/x11/X11BackingStore.h"
 
+#include <optional>
+
 namespace ondessa::platform::x11 {
 
 X11BackingStore::X11BackingStore(X11Backend& backend, WindowHandle window, graphics::Size size, graphics::Pixel fill)
@@ -13,10 +15,30 @@ X11BackingStore::~X11BackingStore() = default;
 
 void X11BackingStore::flush(std::span<const graphics::Rect> dirty)
 {
+    std::optional<X11Backend::PictureInServer> picture;
+    if (const X11ServerCopy* copy = pictureInServer())
+        picture.emplace(X11Backend::PictureInServer { *copy, pictureApart()->at });
+    const X11Backend::PictureInServer* shown = picture ? &*picture : nullptr;
     if (m_pixelsHeldElsewhere)
-        m_backend.flushServerCopy(m_window, *m_held, m_heldMask, dirty, m_pixels, coveredOverHeld());
+        m_backend.flushServerCopy(m_window, *m_held, m_heldMask, dirty, m_pixels, coveredOverHeld(), shown);
     else
-        m_backend.flush(m_window, m_pixels, dirty);
+        m_backend.flush(m_window, m_pixels, dirty, shown);
+}
+
+const X11ServerCopy* X11BackingStore::pictureInServer()
+{
+    const PictureDrawing* drawing = pictureApart();
+    if (!drawing)
+        return nullptr;
+    if (m_sentPicture.source != drawing->picture) {
+        m_sentPicture.inServer.reset();
+        m_sentPicture = { drawing->picture, m_backend.keepInServer(*drawing->picture) };
+    }
+    if (!m_sentPicture.inServer || !m_backend.showsFromServer(m_window)) {
+        settlePictureApart();
+        return nullptr;
+    }
+    return m_sentPicture.inServer.get();
 }
 
 bool X11BackingStore::captureScreen(graphics::Rect area, graphics::Point at)

@@ -10,6 +10,11 @@
 // while it is only masked, kept and shown: the window is drawn from the pixmap with the mask
 // applied by the server (an AND with the colour, exact in every TrueColor layout), and the
 // pixels come here through the capture band only when the runtime first asks for them.
+//
+// A picture drawn is sent once into a pixmap of its own and the window shows it from there,
+// frame after frame wherever it moves, while only what stays in sight of its last place comes
+// into the pixels (WindowBackingStore::drawPicture): the moving picture costs the server one
+// copy a frame and this process a few rows and columns.
 
 #include "platform/backend/WindowBackingStore.h"
 #include "platform/backends/x11/X11Backend.h"
@@ -27,15 +32,26 @@ public:
     bool captureScreen(graphics::Rect area, graphics::Point at) override;
 
 protected:
+    bool keepsPicturesApart() const override { return true; }
     void fetchPixels() override;
     std::function<graphics::Surface()> keepHeldCopy() override;
 
 private:
+    // The picture kept apart, as the server holds it; null (it is settled here) where the window
+    // cannot show it from there.
+    const X11ServerCopy* pictureInServer();
+
     X11Backend& m_backend;
     WindowHandle m_window;
     // While the pixels are held in the server: the screen as captured, never changed, so it can
     // also be the copy kept of it.
     std::shared_ptr<X11ServerCopy> m_held;
+    // The last picture sent, known by the surface it was sent from, which is kept with it and
+    // never changes; `inServer` is null where the server could not hold it.
+    struct SentPicture {
+        std::shared_ptr<const graphics::Surface> source;
+        std::unique_ptr<X11ServerCopy> inServer;
+    } m_sentPicture;
 };
 
 } // namespace ondessa::platform::x11

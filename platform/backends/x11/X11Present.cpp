@@ -32,7 +32,8 @@ GC X11Backend::graphicsContext(const WindowState& state)
     return gc;
 }
 
-void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty)
+void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty,
+    const PictureInServer* picture)
 {
     WindowState* state = findWindow(window);
     if (!state || surface.isEmpty())
@@ -63,13 +64,10 @@ void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, st
         : 0;
 
     bool grabbed = false;
-    for (const graphics::Rect& rect : dirty) {
-        const graphics::Rect area = rect.intersected(limit);
-        if (area.isEmpty())
-            continue;
+    auto present = [&](graphics::Rect area) {
         if (std::size_t(area.width) * std::size_t(area.height) * 4 <= bandBytes) {
             presentThroughBand(*state, surface, area);
-            continue;
+            return;
         }
         // Larger than the band (the first frame, an exposure): plain requests of a few rows each,
         // rather than a shared screen whose every page would be fresh to both sides. Under a
@@ -81,6 +79,18 @@ void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, st
         }
         for (int top = area.y; top < area.bottom(); top += rows)
             presentWithoutSharing(*state, surface, { area.x, top, area.width, std::min(rows, area.bottom() - top) });
+    };
+    const graphics::Rect pictureArea = picture
+        ? graphics::Rect { picture->at.x, picture->at.y, picture->copy.size().width, picture->copy.size().height }
+        : graphics::Rect {};
+    for (const graphics::Rect& rect : dirty) {
+        const graphics::Rect area = rect.intersected(limit);
+        if (area.isEmpty())
+            continue;
+        // Our pixels are stale under the picture: only what lies outside it goes from here.
+        graphics::forEachPartOutside(area, pictureArea, present);
+        if (picture)
+            showPicture(*state, *picture, area);
     }
     if (grabbed)
         XUngrabServer(m_display);
@@ -175,18 +185,15 @@ void X11Backend::presentWithoutSharing(WindowState& state, const graphics::Surfa
 }
 
 void X11Backend::flushServerCopy(WindowHandle window, const X11ServerCopy& copy, graphics::Pixel mask,
-    std::span<const graphics::Rect> dirty, const graphics::Surface& pixels, std::span<const graphics::Rect> covered)
+    std::span<const graphics::Rect> dirty, const graphics::Surface& pixels, std::span<const graphics::Rect> covered,
+    const PictureInServer* picture)
 {
     WindowState* state = findWindow(window);
     if (!state)
         return;
     const graphics::Rect limit = graphics::Rect { 0, 0, copy.size().width, copy.size().height }.intersected(
         { 0, 0, state->bounds.width, state->bounds.height });
-    if (!m_serverCopyGc) {
-        XGCValues values {};
-        values.graphics_exposures = False;
-        m_serverCopyGc = XCreateGC(m_display, state->xWindow, GCGraphicsExposures, &values);
-    }
+    const GC gc = serverCopyGc(*state);
     // An AND in the visual's layout is exactly the AND of our pixels converted, since each
     // channel keeps its top bits.
     const unsigned long maskValue = m_format.toValue(mask);
@@ -197,13 +204,13 @@ void X11Backend::flushServerCopy(WindowHandle window, const X11ServerCopy& copy,
         const graphics::Rect area = rect.intersected(limit);
         if (area.isEmpty())
             continue;
-        XSetFunction(m_display, m_serverCopyGc, GXcopy);
-        XCopyArea(m_display, copy.pixmap(), state->xWindow, m_serverCopyGc, area.x, area.y, unsigned(area.width),
-            unsigned(area.height), area.x, area.y);
+        XSetFunction(m_display, gc, GXcopy);
+        XCopyArea(m_display, copy.pixmap(), state->xWindow, gc, area.x, area.y, unsigned(area.width), unsigned(area.height),
+            area.x, area.y);
         if (masked) {
-            XSetFunction(m_display, m_serverCopyGc, GXand);
-            XSetForeground(m_display, m_serverCopyGc, maskValue);
-            XFillRectangle(m_display, state->xWindow, m_serverCopyGc, area.x, area.y, unsigned(area.width), unsigned(area.height));
+            XSetFunction(m_display, gc, GXand);
+            XSetForeground(m_display, gc, maskValue);
+            XFillRectangle(m_display, state->xWindow, gc, area.x, area.y, unsigned(area.width), unsigned(area.height));
         }
         for (const graphics::Rect& drawn : covered) {
             const graphics::Rect part = drawn.intersected(area);
@@ -211,9 +218,47 @@ void X11Backend::flushServerCopy(WindowHandle window, const X11ServerCopy& copy,
             for (int top = part.y; top < part.bottom(); top += rows)
                 presentWithoutSharing(*state, pixels, { part.x, top, part.width, std::min(rows, part.bottom() - top) });
         }
+        if (picture)
+            showPicture(*state, *picture, area);
     }
     XUngrabServer(m_display);
     XFlush(m_display);
+}
+
+GC X11Backend::serverCopyGc(const WindowState& state)
+{
+    if (!m_serverCopyGc) {
+        XGCValues values {};
+        values.graphics_exposures = False;
+        m_serverCopyGc = XCreateGC(m_display, state.xWindow, GCGraphicsExposures, &values);
+    }
+    return m_serverCopyGc;
+}
+
+void X11Backend::showPicture(WindowState& state, const PictureInServer& picture, graphics::Rect area)
+{
+    const graphics::Size size = picture.copy.size();
+    const graphics::Rect part = area.intersected({ picture.at.x, picture.at.y, size.width, size.height });
+    if (part.isEmpty())
+        return;
+    const GC gc = serverCopyGc(state);
+    XSetFunction(m_display, gc, GXcopy);
+    XCopyArea(m_display, picture.copy.pixmap(), state.xWindow, gc, part.x - picture.at.x, part.y - picture.at.y,
+        unsigned(part.width), unsigned(part.height), part.x, part.y);
+}
+
+std::unique_ptr<X11ServerCopy> X11Backend::keepInServer(const graphics::Surface& pixels)
+{
+    XImage image;
+    if (!describeSurface(pixels, image))
+        return nullptr;
+    return X11ServerCopy::keep(m_connection, m_root, m_depth, image, m_format);
+}
+
+bool X11Backend::showsFromServer(WindowHandle window) const
+{
+    const WindowState* state = findWindow(window);
+    return state && state->screen == 0 && m_layout == PixelLayout::Direct;
 }
 
 void X11Backend::waitForPuts(const std::function<bool()>& stillPending)

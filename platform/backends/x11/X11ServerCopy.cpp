@@ -96,10 +96,7 @@ graphics::Surface X11ServerCopy::read() const
 
 std::function<graphics::Surface()> X11Backend::keepCopy(const graphics::Surface& pixels)
 {
-    XImage image;
-    if (!describeSurface(pixels, image))
-        return {};
-    std::shared_ptr<X11ServerCopy> copy = X11ServerCopy::keep(m_connection, m_root, m_depth, image, m_format);
+    std::shared_ptr<X11ServerCopy> copy = keepInServer(pixels);
     if (!copy)
         return {};
     return [copy] { return copy->read(); };
