@@ -10,16 +10,31 @@
 namespace ondessa::graphics {
 
 namespace {
-// A quarter of a 1024 x 768 screen and up: picture-sized buffers stay on the heap.
+// A quarter of a 1024 x 768 screen and up: mapped in huge pages.
 constexpr std::size_t kMappedBytes = std::size_t(1) << 20;
+// Picture-sized buffers: mapped in small pages, all filled in by one call. From the heap they
+// would be fresh pages too (glibc maps blocks this large itself), each faulting on first touch.
+constexpr std::size_t kPopulatedBytes = std::size_t(128) << 10;
+constexpr std::size_t kPageBytes = std::size_t(4) << 10;
 // The kernel backs only whole, aligned 2 MB stretches with a huge page; a screen is seldom a
 // whole number of them, and an unaligned start would leave up to 4 MB in small pages.
 constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 
 std::size_t mappedLength(std::size_t bytes)
 {
-    return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    const std::size_t unit = bytes >= kMappedBytes ? kHugePageBytes : kPageBytes;
+    return (bytes + unit - 1) / unit * unit;
 }
+
+#if defined(__linux__)
+// Asks the kernel to fill in every page of `memory` now; a hint that older kernels ignore.
+void populate([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t length)
+{
+#if defined(MADV_POPULATE_WRITE)
+    madvise(memory, length, MADV_POPULATE_WRITE);
+#endif
+}
+#endif
 } // namespace
 
 void* allocatePixelMemory(std::size_t bytes)
@@ -40,9 +55,15 @@ void* allocatePixelMemory(std::size_t bytes)
         void* memory = reinterpret_cast<void*>(aligned);
         // Both are hints: an older kernel, or one without huge pages, faults pages in as usual.
         madvise(memory, length, MADV_HUGEPAGE);
-#if defined(MADV_POPULATE_WRITE)
-        madvise(memory, length, MADV_POPULATE_WRITE);
-#endif
+        populate(memory, length);
+        return memory;
+    }
+    if (bytes >= kPopulatedBytes) {
+        const std::size_t length = mappedLength(bytes);
+        void* memory = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            throw std::bad_alloc();
+        populate(memory, length);
         return memory;
     }
 #endif
@@ -52,7 +73,7 @@ void* allocatePixelMemory(std::size_t bytes)
 void releasePixelMemory(void* memory, std::size_t bytes) noexcept
 {
 #if defined(__linux__)
-    if (bytes >= kMappedBytes) {
+    if (bytes >= kPopulatedBytes) {
         munmap(memory, mappedLength(bytes));
         return;
     }

@@ -2,7 +2,8 @@
 // Memory for surfaces' pixels. A screen-sized buffer is mapped on its own, in huge pages where
 // the system offers them, and the kernel fills in all of its pages in one go: on virtual
 // machines a fault for each fresh 4 KB page costs more than everything else a start-up does.
-// Smaller buffers come from the ordinary heap.
+// A picture-sized buffer is mapped on its own in small pages, also filled in at once; smaller
+// buffers come from the ordinary heap.
 
 #include <cstddef>
 
