@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang libclang-rt-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs
-  libx11-dev libxext-dev libxtst-dev libxfixes-dev libxrandr-dev libxinerama-dev
+  libx11-dev libx11-xcb-dev libxcb1-dev libxext-dev libxtst-dev libxfixes-dev libxrandr-dev libxinerama-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
   libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

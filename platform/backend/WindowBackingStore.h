@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -38,7 +39,7 @@ public:
         settlePictureApart();
         if (m_pixelsHeldElsewhere)
             fetchHeldPixels();
-        return m_pixels;
+        return madePixels();
     }
     // The pixels, for drawing that covers `area` whole with opaque pixels: pixels held in the
     // display server stay there, and `area` is shown from here over them.
@@ -61,8 +62,8 @@ public:
         return place;
     }
     const graphics::Surface& pixels() const { return const_cast<WindowBackingStore*>(this)->pixels(); }
-    graphics::Size size() const { return m_pixels.size(); }
-    graphics::Rect rect() const { return m_pixels.rect(); }
+    graphics::Size size() const { return m_size; }
+    graphics::Rect rect() const { return { 0, 0, m_size.width, m_size.height }; }
     // The pixels are in the display server until `pixels()` brings them here.
     bool pixelsHeldElsewhere() const { return m_pixelsHeldElsewhere; }
 
@@ -107,7 +108,19 @@ protected:
     // Drawings over held pixels before those pixels are fetched.
     static constexpr std::size_t kMostCoveredOverHeld = 8;
 
-    explicit WindowBackingStore(graphics::Surface pixels) : m_pixels(std::move(pixels)) { }
+    explicit WindowBackingStore(graphics::Surface pixels) : m_pixels(std::move(pixels)), m_size(m_pixels.size()) { }
+    // A store whose memory is made when first needed, all `fill` until then: a store that a
+    // capture held in the display server covers at once, and that shows its first frames from
+    // there, has no screen of fresh memory to make before them.
+    WindowBackingStore(graphics::Size size, graphics::Pixel fill) : m_size(size), m_unmadeFill(fill) { }
+
+    // The pixels' memory, made now if it was not yet.
+    graphics::Surface& madePixels()
+    {
+        if (m_unmadeFill)
+            m_pixels = graphics::Surface(m_size.width, m_size.height, *std::exchange(m_unmadeFill, std::nullopt));
+        return m_pixels;
+    }
 
     // Stores whose window can show a picture kept apart say so.
     virtual bool keepsPicturesApart() const { return false; }
@@ -146,7 +159,7 @@ private:
     graphics::Surface& coverHeldPixels(graphics::Rect area)
     {
         if (!m_pixelsHeldElsewhere)
-            return m_pixels;
+            return madePixels();
         if (m_coveredOverHeld.size() >= kMostCoveredOverHeld) {
             // Past the first frames: every flush would send each covered part again and the list
             // would grow with every frame, so the pixels come here once and stay.
@@ -155,7 +168,7 @@ private:
         }
         if (const graphics::Rect covered = area.intersected(rect()); !covered.isEmpty())
             m_coveredOverHeld.push_back(covered);
-        return m_pixels;
+        return madePixels();
     }
 
     void fetchHeldPixels()
@@ -174,6 +187,7 @@ private:
         const bool onePiece = std::size_t(around.width) * std::size_t(around.height) <= separateArea;
         auto placeOf = [&](std::size_t drawing) { return onePiece ? around : covered[drawing]; };
         std::vector<graphics::Surface> pieces;
+        madePixels();
         for (std::size_t piece = 0; piece < (onePiece ? 1 : covered.size()); ++piece) {
             const graphics::Rect place = placeOf(piece);
             pieces.emplace_back(place.width, place.height);
@@ -188,6 +202,8 @@ private:
         }
     }
 
+    graphics::Size m_size;
+    std::optional<graphics::Pixel> m_unmadeFill; // the memory is not made yet
     std::vector<graphics::Rect> m_coveredOverHeld;
     PictureDrawing m_pictureApart;
 };

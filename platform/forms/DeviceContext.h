@@ -17,6 +17,8 @@ public:
     // The pixels drawing lands in. A context may fill them lazily (the screen's is captured
     // when first read), so callers fetch them right before they use them.
     virtual graphics::Surface& surface() = 0;
+    // Where its pixels lie, known without making or fetching them.
+    virtual graphics::Rect bounds() { return surface().rect(); }
     virtual void changed(graphics::Rect area) = 0;
     // Copies `area` of the screen into surface() at `at`, clipped to both; false (the pixels
     // untouched) where the screen cannot be read. A context over a window's backing store

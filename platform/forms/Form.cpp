@@ -17,6 +17,7 @@ class Form::ImageContext final : public DeviceContext {
 public:
     explicit ImageContext(Form& form) : m_form(form) { }
     graphics::Surface& surface() override { return m_form.m_compositor.drawingSurface(); }
+    Rect bounds() override { return { 0, 0, m_form.m_compositor.size().width, m_form.m_compositor.size().height }; }
     void changed(Rect area) override { m_form.m_compositor.drawingChanged(area); }
     bool captureScreen(Rect area, graphics::Point at) override { return m_form.screenCaptured(area, at); }
 

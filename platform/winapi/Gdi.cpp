@@ -26,7 +26,7 @@ public:
     {
         const graphics::Size screen = forms::Runtime::current().screenPixels();
         graphics::Point placed = to;
-        const graphics::Rect source = graphics::clipCopy(from, { 0, 0, screen.width, screen.height }, placed, target.surface().rect());
+        const graphics::Rect source = graphics::clipCopy(from, { 0, 0, screen.width, screen.height }, placed, target.bounds());
         if (source.isEmpty())
             return {};
         const graphics::Rect touched { placed.x, placed.y, source.width, source.height };

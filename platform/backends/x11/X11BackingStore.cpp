@@ -5,7 +5,7 @@
 namespace ondessa::platform::x11 {
 
 X11BackingStore::X11BackingStore(X11Backend& backend, WindowHandle window, graphics::Size size, graphics::Pixel fill)
-    : WindowBackingStore(graphics::Surface(size.width, size.height, fill))
+    : WindowBackingStore(size, fill)
     , m_backend(backend)
     , m_window(window)
 {
@@ -22,7 +22,7 @@ void X11BackingStore::flush(std::span<const graphics::Rect> dirty)
     if (m_pixelsHeldElsewhere)
         m_backend.flushServerCopy(m_window, *m_held, m_heldMask, dirty, m_pixels, coveredOverHeld(), shown);
     else
-        m_backend.flush(m_window, m_pixels, dirty, shown);
+        m_backend.flush(m_window, madePixels(), dirty, shown);
 }
 
 const X11ServerCopy* X11BackingStore::pictureInServer()
@@ -43,7 +43,7 @@ const X11ServerCopy* X11BackingStore::pictureInServer()
 
 bool X11BackingStore::captureScreen(graphics::Rect area, graphics::Point at)
 {
-    if (auto copy = m_backend.copyScreenFor(m_window, m_pixels.size(), area, at)) {
+    if (auto copy = m_backend.copyScreenFor(m_window, size(), area, at)) {
         m_held = std::move(copy);
         holdPixelsElsewhere();
         return true;

@@ -1,6 +1,7 @@
 #pragma once
 // A window's backing store on X11: its pixels in ordinary memory, in huge pages where the kernel
-// offers them. A flush sends small rectangles through the window's shared band and larger ones
+// offers them, made when first needed (after the saver's first frames, which the server shows
+// from its own copies). A flush sends small rectangles through the window's shared band and larger ones
 // as plain requests of a few rows; a capture comes through the capture band. A store in a
 // MIT-SHM segment of its own would save those copies, but a shared segment never gets huge
 // pages: every 4 KB page of a screen-sized one faults in on its own, in this process and again

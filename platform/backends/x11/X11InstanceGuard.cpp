@@ -3,9 +3,12 @@
 #include "platform/backends/x11/X11ErrorTrap.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/xcb.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace ondessa::platform::x11 {
@@ -82,8 +85,21 @@ bool X11InstanceGuard::claim()
     int foreignSlot = -1;
     ::Window foreignOwner = None;
     bool saverRunning = false;
+    // Every slot's owner asked for at once and the answers read after: one round trip, where
+    // Xlib would wait for each answer in turn.
+    xcb_connection_t* connection = XGetXCBConnection(m_display);
+    xcb_get_selection_owner_cookie_t questions[kSlots];
+    for (int slot = 0; slot < kSlots; ++slot)
+        questions[slot] = xcb_get_selection_owner(connection, xcb_atom_t(slots[slot]));
+    ::Window owners[kSlots] = {};
     for (int slot = 0; slot < kSlots; ++slot) {
-        const ::Window owner = XGetSelectionOwner(m_display, slots[slot]);
+        if (xcb_get_selection_owner_reply_t* answer = xcb_get_selection_owner_reply(connection, questions[slot], nullptr)) {
+            owners[slot] = ::Window(answer->owner);
+            std::free(answer);
+        }
+    }
+    for (int slot = 0; slot < kSlots; ++slot) {
+        const ::Window owner = owners[slot];
         if (owner == None) {
             if (freeSlot < 0)
                 freeSlot = slot;
