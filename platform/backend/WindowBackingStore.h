@@ -62,8 +62,8 @@ public:
         return place;
     }
     const graphics::Surface& pixels() const { return const_cast<WindowBackingStore*>(this)->pixels(); }
-    graphics::Size size() const { return m_size; }
-    graphics::Rect rect() const { return { 0, 0, m_size.width, m_size.height }; }
+    graphics::Size size() const { return m_unmadeFill ? m_size : m_pixels.size(); }
+    graphics::Rect rect() const { return { 0, 0, size().width, size().height }; }
     // The pixels are in the display server until `pixels()` brings them here.
     bool pixelsHeldElsewhere() const { return m_pixelsHeldElsewhere; }
 
@@ -108,7 +108,7 @@ protected:
     // Drawings over held pixels before those pixels are fetched.
     static constexpr std::size_t kMostCoveredOverHeld = 8;
 
-    explicit WindowBackingStore(graphics::Surface pixels) : m_pixels(std::move(pixels)), m_size(m_pixels.size()) { }
+    explicit WindowBackingStore(graphics::Surface pixels) : m_pixels(std::move(pixels)) { }
     // A store whose memory is made when first needed, all `fill` until then: a store that a
     // capture held in the display server covers at once, and that shows its first frames from
     // there, has no screen of fresh memory to make before them.
@@ -202,7 +202,7 @@ private:
         }
     }
 
-    graphics::Size m_size;
+    graphics::Size m_size; // while the memory is not made
     std::optional<graphics::Pixel> m_unmadeFill; // the memory is not made yet
     std::vector<graphics::Rect> m_coveredOverHeld;
     PictureDrawing m_pictureApart;
