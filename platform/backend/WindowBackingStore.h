@@ -137,12 +137,14 @@ protected:
         });
     }
 
-    // A capture of the whole store is now held in the display server, unmasked.
+    // A capture of the whole store is now held in the display server, unmasked: it replaces
+    // everything drawn before, the picture kept apart too.
     void holdPixelsElsewhere()
     {
         m_pixelsHeldElsewhere = true;
         m_heldMask = kNoMask;
         m_coveredOverHeld.clear();
+        m_pictureApart = {};
     }
     // Drawn here over the held pixels since they were held: shown from here, kept at the fetch.
     std::span<const graphics::Rect> coveredOverHeld() const { return m_coveredOverHeld; }

@@ -310,6 +310,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, PicturesKeptApart,
             true, { { 0, 0 }, { 3, 2 }, { 6, 4 }, { 9, 6 }, { 12, 8 }, { 15, 10 }, { 18, 12 }, { 21, 14 }, { 24, 16 } } }),
     [](const testing::TestParamInfo<PicturesApartCase>& testCase) { return testing_support::caseName(testCase.param.what); });
 
+// A capture of the whole store replaces everything drawn before it, the picture kept apart too.
+TEST(PicturesKeptApartTest, ACaptureOfTheWholeStoreReplacesThePictureKeptApart)
+{
+    platform::HeadlessOptions options = patternedScreen();
+    options.holdsCaptures = true;
+    options.keepsPicturesApart = true;
+    platform::HeadlessBackend backend { options };
+    const platform::WindowHandle window = backend.createWindow({ .bounds = { 0, 0, 200, 150 } });
+    auto store = backend.createBackingStore(window, { 200, 150 }, kWhite);
+    const Rect whole = store->rect();
+    const Rect touched = store->drawPicture(std::make_shared<const graphics::Surface>(20, 30, kRed), { 40, 40 });
+    store->flush({ &touched, 1 });
+    ASSERT_EQ(backend.window(window)->presented.pixel(45, 45), kRed);
+
+    ASSERT_TRUE(store->captureScreen(whole, { 0, 0 }));
+    store->flush({ &whole, 1 });
+    EXPECT_TRUE(backend.window(window)->presented == patternedScreen().desktop) << "shown";
+    EXPECT_TRUE(store->pixels() == patternedScreen().desktop) << "fetched";
+}
+
 TEST(HeadlessBackingStoreTest, AFlushShowsExactlyItsRectangles)
 {
     platform::HeadlessBackend backend;

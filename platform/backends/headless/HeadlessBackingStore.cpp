@@ -35,7 +35,12 @@ bool HeadlessBackingStore::captureScreen(graphics::Rect area, graphics::Point at
     const bool whole = at == graphics::Point {} && area.width == size().width && area.height == size().height;
     if (!m_backend.holdsCaptures() || !whole)
         return m_backend.captureScreen(pixels(), area, at);
-    graphics::Surface held = pixels(); // what the capture leaves of the store off the screen
+    // As in the X11 store, a capture that covers the store whole never looks at its pixels;
+    // where part of it lies off the screen, the store's pixels stay there.
+    graphics::Rect desktop;
+    for (const Monitor& monitor : m_backend.monitors())
+        desktop = desktop.united(monitor.bounds);
+    graphics::Surface held = area.intersected(desktop) == area ? graphics::Surface(size().width, size().height) : pixels();
     if (!m_backend.captureScreen(held, area, at))
         return false;
     m_held = std::move(held);

@@ -77,6 +77,7 @@ X11Backend::X11Backend(Display* display, const ProgramIdentity& identity, ::Wind
     , m_givenWindow(givenWindow)
 {
     *m_connection = display;
+    m_sharedImages->display = display; // so a band let go is detached from the server at once
 }
 
 bool X11Backend::initialize(std::string& error)
