@@ -22,7 +22,9 @@
 //                (a pixmap copied to the next place of a bounce in a full-screen window 60 times
 //                a second). Its CPU and Xvfb's are read as the saver's are, over half the span
 //                before the saver's long run and half after it, so a load that rises or falls
-//                meanwhile falls on both alike; the saver's total is compared with it.
+//                meanwhile falls on both alike; then the two take --cpu-rounds - 1 further
+//                turns of --cpu-seconds each, and the median rounds (saver + Xvfb against
+//                bounce_floor + Xvfb) are compared: single spans here wander by a third.
 //   floor        tint_floor, a minimal client that shows the tinted desktop the server's way (the
 //                root copied into a pixmap, tinted there by a GXand fill, shown as a window's
 //                background), started and watched exactly as the saver is, the two taking turns,
@@ -548,8 +550,19 @@ void measure(const Launcher& launcher, const Launcher* floor, const Launcher* bo
     const long peakKilobytes = statusKilobytes(saverId, "VmHWM:");
     int status = 0;
     stopSaver(driver, screen, saver, status);
-    if (bounceFloor)
+    // The steady figures of this shared machine wander by a third from one span to the next:
+    // the saver and bounce_floor take further turns, and each one's median round is compared.
+    // The long run above is the saver's first round, the floor's halves around it its first.
+    std::vector<CpuSpan> saverRounds, floorRounds;
+    if (bounceFloor) {
         bounceFloorCpu += animationCpu(*bounceFloor, screen, server, driver, floorHalf);
+        saverRounds.push_back({ saverCpu, serverCpu, cpuWall });
+        floorRounds.push_back(bounceFloorCpu);
+        for (int round = 1; round < options.cpuRounds; ++round) {
+            saverRounds.push_back(animationCpu(launcher, screen, server, driver, options.cpuSpan));
+            floorRounds.push_back(animationCpu(*bounceFloor, screen, server, driver, options.cpuSpan));
+        }
+    }
 
     const bool underWine = launcher.helper > 0;
     const bool rotation = !underWine && options.rotationSpeed > 0;
@@ -605,11 +618,23 @@ void measure(const Launcher& launcher, const Launcher* floor, const Launcher* bo
     std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: all together", totalPercent, cpuText, verdict(totalPercent <= cpuTarget));
     if (bounceFloor) {
         const double floorTotal = bounceFloorCpu.programPercent() + bounceFloorCpu.serverPercent();
-        const double ratio = totalPercent / floorTotal;
         std::printf("%-34s %10.2f %% %12s %8s\n", "  bounce floor: its own CPU", bounceFloorCpu.programPercent(), "", "");
         std::printf("%-34s %10.2f %% %12s %8s\n", "  bounce floor: Xvfb's CPU", bounceFloorCpu.serverPercent(), "", "");
         std::printf("%-34s %10.2f %% %12s %8s\n", "  bounce floor: together", floorTotal, "", "");
-        std::printf("%-34s %10.2f x %12s %8s\n", "CPU together / bounce floor's", ratio, "<= 1.2 x", verdict(ratio <= 1.2));
+        std::printf("%-34s %10.2f x %12s %8s\n", "  this span / bounce floor's", totalPercent / floorTotal, "", "");
+        const auto medianTotal = [](const std::vector<CpuSpan>& rounds) {
+            std::vector<double> totals;
+            for (const CpuSpan& span : rounds)
+                totals.push_back(span.programPercent() + span.serverPercent());
+            return median(totals);
+        };
+        const double ratio = medianTotal(saverRounds) / medianTotal(floorRounds);
+        std::printf("  CPU rounds, saver + Xvfb / bounce floor + Xvfb:");
+        for (std::size_t round = 0; round < saverRounds.size(); ++round)
+            std::printf(" %.2f / %.2f %%", saverRounds[round].programPercent() + saverRounds[round].serverPercent(),
+                floorRounds[round].programPercent() + floorRounds[round].serverPercent());
+        std::printf("\n");
+        std::printf("%-34s %10.2f x %12s %8s\n", "CPU together / bounce floor's (med.)", ratio, "<= 1.2 x", verdict(ratio <= 1.2));
     }
     std::printf("%-34s %9.1f MB %12s %8s\n", "peak RSS of the saver (VmHWM)", peakMegabytes, "", "");
     if (rotation)

@@ -118,6 +118,9 @@ Pixel blend(Pixel dst, Pixel src, unsigned alpha)
     return kOpaque | mix(16) | mix(8) | mix(0);
 }
 
+// Rows this narrow are copied pixel by pixel rather than by a call each.
+constexpr int kNarrowCopy = 8;
+
 } // namespace
 
 Rect Surface::copyFrom(const Surface& source, Rect from, Point to)
@@ -125,8 +128,19 @@ Rect Surface::copyFrom(const Surface& source, Rect from, Point to)
     const Rect src = clipCopy(from, source.rect(), to, rect());
     if (src.isEmpty())
         return {};
-    for (int y = 0; y < src.height; ++y)
-        std::copy_n(source.row(src.y + y) + src.x, src.width, row(to.y + y) + to.x);
+    if (src.width <= kNarrowCopy) {
+        // A moving picture's trail is columns a few pixels wide: a call to memmove for each of
+        // their rows cost more than the pixels.
+        for (int y = 0; y < src.height; ++y) {
+            const Pixel* in = source.row(src.y + y) + src.x;
+            Pixel* into = row(to.y + y) + to.x;
+            for (int x = 0; x < src.width; ++x)
+                into[x] = in[x];
+        }
+    } else {
+        for (int y = 0; y < src.height; ++y)
+            std::copy_n(source.row(src.y + y) + src.x, src.width, row(to.y + y) + to.x);
+    }
     return { to.x, to.y, src.width, src.height };
 }
 
