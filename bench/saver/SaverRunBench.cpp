@@ -477,6 +477,7 @@ struct CpuSpan {
 
     double programPercent() const { return 100 * program / wall; }
     double serverPercent() const { return 100 * server / wall; }
+    double totalPercent() const { return programPercent() + serverPercent(); }
     CpuSpan& operator+=(const CpuSpan& other)
     {
         program += other.program;
@@ -617,7 +618,7 @@ void measure(const Launcher& launcher, const Launcher* floor, const Launcher* bo
     std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: Xvfb", serverPercent, "", "");
     std::printf("%-34s %10.2f %% %12s %8s\n", "CPU of one core: all together", totalPercent, cpuText, verdict(totalPercent <= cpuTarget));
     if (bounceFloor) {
-        const double floorTotal = bounceFloorCpu.programPercent() + bounceFloorCpu.serverPercent();
+        const double floorTotal = bounceFloorCpu.totalPercent();
         std::printf("%-34s %10.2f %% %12s %8s\n", "  bounce floor: its own CPU", bounceFloorCpu.programPercent(), "", "");
         std::printf("%-34s %10.2f %% %12s %8s\n", "  bounce floor: Xvfb's CPU", bounceFloorCpu.serverPercent(), "", "");
         std::printf("%-34s %10.2f %% %12s %8s\n", "  bounce floor: together", floorTotal, "", "");
@@ -625,14 +626,13 @@ void measure(const Launcher& launcher, const Launcher* floor, const Launcher* bo
         const auto medianTotal = [](const std::vector<CpuSpan>& rounds) {
             std::vector<double> totals;
             for (const CpuSpan& span : rounds)
-                totals.push_back(span.programPercent() + span.serverPercent());
+                totals.push_back(span.totalPercent());
             return median(totals);
         };
         const double ratio = medianTotal(saverRounds) / medianTotal(floorRounds);
         std::printf("  CPU rounds, saver + Xvfb / bounce floor + Xvfb:");
         for (std::size_t round = 0; round < saverRounds.size(); ++round)
-            std::printf(" %.2f / %.2f %%", saverRounds[round].programPercent() + saverRounds[round].serverPercent(),
-                floorRounds[round].programPercent() + floorRounds[round].serverPercent());
+            std::printf(" %.2f / %.2f %%", saverRounds[round].totalPercent(), floorRounds[round].totalPercent());
         std::printf("\n");
         std::printf("%-34s %10.2f x %12s %8s\n", "CPU together / bounce floor's (med.)", ratio, "<= 1.2 x", verdict(ratio <= 1.2));
     }

@@ -242,15 +242,17 @@ struct PicturesApartCase {
     bool maskAtEnd = false; // the whole store masked after the last picture
 };
 
+// The patterned screen, with stores that keep the latest picture apart as X11's do.
+platform::HeadlessOptions keepingPictures(bool holdsCaptures)
+{
+    platform::HeadlessOptions options = patternedScreen();
+    options.holdsCaptures = holdsCaptures;
+    options.keepsPicturesApart = true;
+    return options;
+}
+
 class PicturesKeptApart : public testing::TestWithParam<PicturesApartCase> {
 protected:
-    static platform::HeadlessOptions keepingPictures(bool holdsCaptures)
-    {
-        platform::HeadlessOptions options = patternedScreen();
-        options.holdsCaptures = holdsCaptures;
-        options.keepsPicturesApart = true;
-        return options;
-    }
     // Two 20 x 30 pictures whose every pixel differs, so a copy from the wrong place shows.
     static std::shared_ptr<const graphics::Surface> picture(int which)
     {
@@ -313,10 +315,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PicturesKeptApart,
 // A capture of the whole store replaces everything drawn before it, the picture kept apart too.
 TEST(PicturesKeptApartTest, ACaptureOfTheWholeStoreReplacesThePictureKeptApart)
 {
-    platform::HeadlessOptions options = patternedScreen();
-    options.holdsCaptures = true;
-    options.keepsPicturesApart = true;
-    platform::HeadlessBackend backend { options };
+    platform::HeadlessBackend backend { keepingPictures(true) };
     const platform::WindowHandle window = backend.createWindow({ .bounds = { 0, 0, 200, 150 } });
     auto store = backend.createBackingStore(window, { 200, 150 }, kWhite);
     const Rect whole = store->rect();

@@ -150,11 +150,8 @@ void HeadlessBackend::showPicture(WindowHandle window, const graphics::Surface& 
     WindowRecord* record = find(window);
     if (!record)
         return;
-    for (const graphics::Rect& area : dirty) {
-        const graphics::Rect part = area.intersected({ at.x, at.y, picture.width(), picture.height() });
-        if (!part.isEmpty())
-            record->presented.copyFrom(picture, { part.x - at.x, part.y - at.y, part.width, part.height }, { part.x, part.y });
-    }
+    for (const graphics::Rect& area : dirty) // the copy keeps to the picture
+        record->presented.copyFrom(picture, { area.x - at.x, area.y - at.y, area.width, area.height }, { area.x, area.y });
 }
 
 std::function<graphics::Surface()> HeadlessBackend::keepCopy(const graphics::Surface& pixels)

@@ -185,6 +185,8 @@ private:
     struct PictureInServer {
         const X11ServerCopy& copy;
         graphics::Point at;
+
+        graphics::Rect area() const { return { at.x, at.y, copy.size().width, copy.size().height }; }
     };
     // Puts `dirty` of a backing store's pixels on `window`: through the window's band where a
     // rectangle fits it, else as plain requests of a few rows; where `picture` covers them, the

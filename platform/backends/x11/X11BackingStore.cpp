@@ -1,7 +1,5 @@
 #include "platform/backends/x11/X11BackingStore.h"
 
-#include <optional>
-
 namespace ondessa::platform::x11 {
 
 X11BackingStore::X11BackingStore(X11Backend& backend, WindowHandle window, graphics::Size size, graphics::Pixel fill)
@@ -15,9 +13,7 @@ X11BackingStore::~X11BackingStore() = default;
 
 void X11BackingStore::flush(std::span<const graphics::Rect> dirty)
 {
-    std::optional<X11Backend::PictureInServer> picture;
-    if (const X11ServerCopy* copy = pictureInServer())
-        picture.emplace(X11Backend::PictureInServer { *copy, pictureApart()->at });
+    const std::optional<X11Backend::PictureInServer> picture = pictureInServer();
     const X11Backend::PictureInServer* shown = picture ? &*picture : nullptr;
     if (m_pixelsHeldElsewhere)
         m_backend.flushServerCopy(m_window, *m_held, m_heldMask, dirty, m_pixels, coveredOverHeld(), shown);
@@ -25,20 +21,20 @@ void X11BackingStore::flush(std::span<const graphics::Rect> dirty)
         m_backend.flush(m_window, madePixels(), dirty, shown);
 }
 
-const X11ServerCopy* X11BackingStore::pictureInServer()
+std::optional<X11Backend::PictureInServer> X11BackingStore::pictureInServer()
 {
     const PictureDrawing* drawing = pictureApart();
     if (!drawing)
-        return nullptr;
+        return std::nullopt;
     if (m_sentPicture.source != drawing->picture) {
         m_sentPicture.inServer.reset();
         m_sentPicture = { drawing->picture, m_backend.keepInServer(*drawing->picture) };
     }
     if (!m_sentPicture.inServer || !m_backend.showsFromServer(m_window)) {
         settlePictureApart();
-        return nullptr;
+        return std::nullopt;
     }
-    return m_sentPicture.inServer.get();
+    return X11Backend::PictureInServer { *m_sentPicture.inServer, drawing->at };
 }
 
 bool X11BackingStore::captureScreen(graphics::Rect area, graphics::Point at)

@@ -21,6 +21,7 @@
 #include "platform/backends/x11/X11Backend.h"
 
 #include <memory>
+#include <optional>
 
 namespace ondessa::platform::x11 {
 
@@ -38,9 +39,9 @@ protected:
     std::function<graphics::Surface()> keepHeldCopy() override;
 
 private:
-    // The picture kept apart, as the server holds it; null (it is settled here) where the window
-    // cannot show it from there.
-    const X11ServerCopy* pictureInServer();
+    // The picture kept apart, as the server holds it; nothing (it is settled here) where the
+    // window cannot show it from there.
+    std::optional<X11Backend::PictureInServer> pictureInServer();
 
     X11Backend& m_backend;
     WindowHandle m_window;

@@ -80,9 +80,7 @@ void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, st
         for (int top = area.y; top < area.bottom(); top += rows)
             presentWithoutSharing(*state, surface, { area.x, top, area.width, std::min(rows, area.bottom() - top) });
     };
-    const graphics::Rect pictureArea = picture
-        ? graphics::Rect { picture->at.x, picture->at.y, picture->copy.size().width, picture->copy.size().height }
-        : graphics::Rect {};
+    const graphics::Rect pictureArea = picture ? picture->area() : graphics::Rect {};
     for (const graphics::Rect& rect : dirty) {
         const graphics::Rect area = rect.intersected(limit);
         if (area.isEmpty())
@@ -237,8 +235,7 @@ GC X11Backend::serverCopyGc(const WindowState& state)
 
 void X11Backend::showPicture(WindowState& state, const PictureInServer& picture, graphics::Rect area)
 {
-    const graphics::Size size = picture.copy.size();
-    const graphics::Rect part = area.intersected({ picture.at.x, picture.at.y, size.width, size.height });
+    const graphics::Rect part = area.intersected(picture.area());
     if (part.isEmpty())
         return;
     const GC gc = serverCopyGc(state);
