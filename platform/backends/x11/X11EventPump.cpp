@@ -359,8 +359,9 @@ void X11EventPump::keepMessageBoxShown(WindowHandle handle)
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
     long wmState = WithdrawnState;
-    if (XGetWindowProperty(m_display, state->xWindow, m_connection.atoms().wmState, 0, 1, False, m_connection.atoms().wmState, &type, &format,
-            &count, &remaining, &data)
+    const Atom wmStateAtom = m_connection.atoms().wmState;
+    if (XGetWindowProperty(m_display, state->xWindow, wmStateAtom, 0, 1, False, wmStateAtom, &type, &format, &count,
+            &remaining, &data)
             == Success
         && data && format == 32 && count == 1)
         wmState = *reinterpret_cast<long*>(data);

@@ -128,12 +128,13 @@ WindowHandle X11Windows::create(const WindowDescription& description)
 
 void X11Windows::applyWindowProperties(const X11Window& state, const WindowDescription& description)
 {
+    const X11Connection::Atoms& atoms = m_connection.atoms();
     const ::Window window = state.xWindow;
     const auto* title = reinterpret_cast<const unsigned char*>(description.title.data());
     const int titleLength = int(description.title.size());
-    XChangeProperty(m_display, window, XA_WM_NAME, isAscii(description.title) ? XA_STRING : m_connection.atoms().utf8String, 8,
+    XChangeProperty(m_display, window, XA_WM_NAME, isAscii(description.title) ? XA_STRING : atoms.utf8String, 8,
         PropModeReplace, title, titleLength);
-    XChangeProperty(m_display, window, m_connection.atoms().netWmName, m_connection.atoms().utf8String, 8, PropModeReplace, title, titleLength);
+    XChangeProperty(m_display, window, atoms.netWmName, atoms.utf8String, 8, PropModeReplace, title, titleLength);
 
     XClassHint classHint {};
     std::string instanceName = m_identity.name;
@@ -143,7 +144,7 @@ void X11Windows::applyWindowProperties(const X11Window& state, const WindowDescr
     XSetClassHint(m_display, window, &classHint);
 
     const long pid = long(getpid());
-    XChangeProperty(m_display, window, m_connection.atoms().netWmPid, XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(m_display, window, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
         reinterpret_cast<const unsigned char*>(&pid), 1);
 
     if (description.icon && !description.icon->isEmpty()) {
@@ -155,14 +156,14 @@ void X11Windows::applyWindowProperties(const X11Window& state, const WindowDescr
         cardinals.push_back(unsigned(icon.height()));
         for (int y = 0; y < icon.height(); ++y)
             cardinals.insert(cardinals.end(), icon.row(y), icon.row(y) + icon.width());
-        XChangeProperty(m_display, window, m_connection.atoms().netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+        XChangeProperty(m_display, window, atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(cardinals.data()), int(cardinals.size()));
     }
 
     if (state.kind == WindowKind::FullScreen || state.kind == WindowKind::Cover)
         return; // override-redirect: no window manager will read anything else
 
-    Atom protocols[] = { m_connection.atoms().wmDeleteWindow };
+    Atom protocols[] = { atoms.wmDeleteWindow };
     XSetWMProtocols(m_display, window, protocols, 1);
 
     XWMHints hints {};
@@ -173,34 +174,34 @@ void X11Windows::applyWindowProperties(const X11Window& state, const WindowDescr
 
     std::vector<Atom> netState;
     if (!description.showInTaskbar) {
-        netState.push_back(m_connection.atoms().netWmStateSkipTaskbar);
-        netState.push_back(m_connection.atoms().netWmStateSkipPager);
+        netState.push_back(atoms.netWmStateSkipTaskbar);
+        netState.push_back(atoms.netWmStateSkipPager);
     }
     if (state.kind == WindowKind::MessageDialog)
-        netState.push_back(m_connection.atoms().netWmStateModal); // a click on its dialog leaves the focus with it
+        netState.push_back(atoms.netWmStateModal); // a click on its dialog leaves the focus with it
 
     if (state.kind == WindowKind::Dialog) {
         // flags = decorations given; decorations = none
         const long motif[5] = { 2, 0, 0, 0, 0 };
-        XChangeProperty(m_display, window, m_connection.atoms().motifHints, m_connection.atoms().motifHints, 32, PropModeReplace,
+        XChangeProperty(m_display, window, atoms.motifHints, atoms.motifHints, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(motif), 5);
-        const Atom type = m_connection.atoms().netWmWindowTypeNormal;
-        XChangeProperty(m_display, window, m_connection.atoms().netWmWindowType, XA_ATOM, 32, PropModeReplace,
+        const Atom type = atoms.netWmWindowTypeNormal;
+        XChangeProperty(m_display, window, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(&type), 1);
     } else {
         // A fixed-size box that belongs to the dialog it speaks for: it can be moved and
         // closed, not resized, maximised or iconified. Some window managers (openbox) offer
         // iconify whatever the Motif bits say: the event pump brings it straight back.
         const long motif[5] = { 1, 4 | 32, 0, 0, 0 }; // flags = functions given; functions = move, close
-        XChangeProperty(m_display, window, m_connection.atoms().motifHints, m_connection.atoms().motifHints, 32, PropModeReplace,
+        XChangeProperty(m_display, window, atoms.motifHints, atoms.motifHints, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(motif), 5);
-        const Atom type = m_connection.atoms().netWmWindowTypeDialog;
-        XChangeProperty(m_display, window, m_connection.atoms().netWmWindowType, XA_ATOM, 32, PropModeReplace,
+        const Atom type = atoms.netWmWindowTypeDialog;
+        XChangeProperty(m_display, window, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(&type), 1);
         const X11Window* owner = find(state.owner);
         XSetTransientForHint(m_display, window, owner ? owner->xWindow : m_connection.root());
     }
-    XChangeProperty(m_display, window, m_connection.atoms().netWmState, XA_ATOM, 32, PropModeReplace,
+    XChangeProperty(m_display, window, atoms.netWmState, XA_ATOM, 32, PropModeReplace,
         reinterpret_cast<const unsigned char*>(netState.data()), int(netState.size()));
     applySizeHints(state);
 }
