@@ -13,7 +13,7 @@
 // where desktop pixels lie on them), X11SharedSurface.cpp (memory shared with the server),
 // X11BackingStore, X11ServerCopy (a copy kept in the server until read); X11PixelFormat converts
 // pixels, X11InstanceGuard finds a running instance on the display. The system services beside
-// it are Linux's (platform/linux), which take the instance guard from here.
+// it are Linux's (platform/linux).
 
 #include "platform/backends/x11/X11InstanceGuard.h"
 #include "platform/backends/x11/X11PixelFormat.h"
