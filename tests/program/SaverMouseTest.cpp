@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(TwipsPerPixel, SaverMouseMove,
 // own scale, 15 twips a pixel across and 12 down.
 TEST(SaverScale, EachAxisConvertsWithItsOwnResolution)
 {
-    ProgramHarness program("/S", { .dotsPerInchX = 96, .dotsPerInchY = 120 });
+    const graphics::Pixel white = graphics::makePixel(255, 255, 255);
+    ProgramHarness program("/S", { .dotsPerInchX = 96, .dotsPerInchY = 120, .desktop = graphics::Surface(800, 600, white) });
     program.backend.atPass(ProgramHarness::firstPassOfStep(2), [&](platform::HeadlessBackend& display) {
         EXPECT_EQ(forms::Screen.TwipsPerPixelX(), 15);
         EXPECT_EQ(forms::Screen.TwipsPerPixelY(), 12);
@@ -94,8 +95,8 @@ TEST(SaverScale, EachAxisConvertsWithItsOwnResolution)
         const auto* shown = display.window(program.saver().hWnd());
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->description.bounds, (graphics::Rect { 0, 0, 800, 600 }));
-        const graphics::Pixel tintedGrey = graphics::makePixel(128, 128, 128) & graphics::pixelFromOleColor(0x00FAD2AA);
-        EXPECT_EQ(shown->presented.pixel(799, 599), tintedGrey) << "the glass reaches the bottom-right corner";
+        EXPECT_EQ(shown->presented.pixel(799, 599), white & graphics::pixelFromOleColor(0x00FAD2AA))
+            << "the glass reaches the bottom-right corner";
         display.queueEvent(platform::MouseMoveEvent { program.saver().hWnd(), { 300, 200 } });
         display.queueEvent(platform::MouseMoveEvent { program.saver().hWnd(), { 302, 202 } });
     });
