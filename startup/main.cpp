@@ -27,16 +27,16 @@ int main(int argc, char** argv)
 {
     ondessa::platform::prepareProcess();
     const ondessa::platform::ProgramIdentity identity = programIdentity();
-    const std::string command = ondessa::platform::commandArguments(argc, argv);
+    const ondessa::platform::StartCommand command = ondessa::platform::readCommandLine(argc, argv);
 
     std::optional<ondessa::platform::Platform> platform;
-    const auto openDisplay = [&platform, &identity]() -> ondessa::forms::RuntimePlatform {
+    const auto openDisplay = [&platform, &identity, &command]() -> ondessa::forms::RuntimePlatform {
         std::string error;
-        platform = ondessa::platform::createPlatform(identity, error);
+        platform = ondessa::platform::createPlatform(identity, command, error);
         if (!platform)
             throw ondessa::platform::DisplayFailure(error);
         return { *platform->windowSystem, *platform->services };
     };
-    ondessa::forms::Runtime runtime(openDisplay, identity, command);
+    ondessa::forms::Runtime runtime(openDisplay, identity, command.arguments);
     return runtime.run(&ondessa::modScreenSaver::Main);
 }

@@ -3,6 +3,7 @@
 
 #include "config/frmConfig.h"
 #include "platform/backends/headless/HeadlessBackend.h"
+#include "platform/backends/headless/HeadlessSystemServices.h"
 #include "platform/forms/Vb.h"
 #include "startup/modScreenSaver.h"
 
@@ -17,7 +18,8 @@ int main()
     using Clock = std::chrono::steady_clock;
 
     platform::HeadlessBackend backend;
-    forms::Runtime runtime(backend, backend, { .name = "dialog_repaint_bench" }, "/C");
+    platform::HeadlessSystemServices services;
+    forms::Runtime runtime(backend, services, { .name = "dialog_repaint_bench" }, "/C");
 
     const auto start = Clock::now();
     modScreenSaver::Main();

@@ -1,8 +1,8 @@
 #pragma once
 // Finds out whether another instance of the program is running where this one would show
 // itself, and marks this one as running for as long as the process lives. What "where" means
-// belongs to the window system (an X display, a Windows session), so a window system may have
-// to provide it to the system services.
+// belongs to the window system (an X display, a compositor session, a Windows session), so each
+// window system holds its own.
 
 namespace ondessa::platform {
 

@@ -1,7 +1,7 @@
 #pragma once
-// The operating-system services the program reaches besides the window system: the single-instance
-// guard, text rasterizing, the registry and the desktop's document opener. Kept apart from the
-// window system so a test or a new target composes the two as it needs.
+// The operating-system services the program reaches besides the window system: text rasterizing,
+// the registry and the desktop's document opener. Kept apart from the window system so a test or
+// a new target composes the two as it needs.
 
 #include "platform/backend/Events.h"
 #include "platform/backend/RegistryView.h"
@@ -15,9 +15,6 @@ class SystemServices {
 public:
     virtual ~SystemServices() = default;
 
-    // Claims this process's place among running instances of the program; true when another
-    // instance was already running. Called once, at start-up.
-    virtual bool claimInstance() = 0;
     virtual TextRenderer& textRenderer() = 0;
     virtual const RegistryView& registry() const = 0;
     // Asks the desktop to open `file` (a document, program or address) without waiting for it;

@@ -7,6 +7,7 @@
 // way (a false result), never by silently inheriting a no-op.
 
 #include "platform/backend/Events.h"
+#include "platform/backend/InstanceGuard.h"
 #include "platform/backend/WindowBackingStore.h"
 #include "platform/graphics/Surface.h"
 
@@ -107,6 +108,9 @@ public:
     // or its preview): that program holds the input and decides when we end, and nothing of
     // ours can show above its window.
     virtual bool fullScreenWindowGiven() const = 0;
+
+    // The program's place among its running instances on this display.
+    virtual InstanceGuard& instanceGuard() = 0;
 };
 
 } // namespace ondessa::platform

@@ -16,18 +16,16 @@ Runtime* g_current = nullptr;
 
 Runtime::Runtime(platform::WindowSystem& windowSystem, platform::SystemServices& services,
     platform::ProgramIdentity identity, std::string commandLine)
-    : m_windowSystem(&windowSystem)
-    , m_services(&services)
+    : m_platform(RuntimePlatform { windowSystem, services })
     , m_identity(std::move(identity))
     , m_commandLine(std::move(commandLine))
     , m_outer(g_current)
 {
     g_current = this;
-    m_previousInstance = m_services->claimInstance();
 }
 
 Runtime::Runtime(std::function<RuntimePlatform()> open, platform::ProgramIdentity identity, std::string commandLine)
-    : m_open(std::move(open))
+    : m_platform(std::move(open))
     , m_identity(std::move(identity))
     , m_commandLine(std::move(commandLine))
     , m_outer(g_current)
@@ -35,35 +33,7 @@ Runtime::Runtime(std::function<RuntimePlatform()> open, platform::ProgramIdentit
     g_current = this;
 }
 
-void Runtime::open() const
-{
-    if (m_windowSystem)
-        return;
-    const RuntimePlatform opened = m_open();
-    m_windowSystem = &opened.windowSystem;
-    m_services = &opened.services;
-    m_previousInstance = m_services->claimInstance();
-}
-
-platform::WindowSystem& Runtime::windowSystem() const
-{
-    open();
-    return *m_windowSystem;
-}
-
-platform::SystemServices& Runtime::services() const
-{
-    open();
-    return *m_services;
-}
-
-bool Runtime::previousInstance() const
-{
-    open();
-    return m_previousInstance;
-}
-
-TwipScale Runtime::scale() const
+TwipScale Runtime::scale()
 {
     const platform::ScreenMetrics metrics = windowSystem().screenMetrics();
     return TwipScale::fromDotsPerInch(metrics.dotsPerInchX, metrics.dotsPerInchY);

@@ -8,6 +8,7 @@
 #include "platform/core/IdleTurns.h"
 #include "platform/core/ProgramIdentity.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/PlatformOnDemand.h"
 #include "platform/forms/Units.h"
 
 #include <functional>
@@ -20,12 +21,6 @@
 namespace ondessa::forms {
 
 class Timer;
-
-// The platform as the runtime uses it: both halves kept alive by whoever opened them.
-struct RuntimePlatform {
-    platform::WindowSystem& windowSystem;
-    platform::SystemServices& services;
-};
 
 class Runtime {
 public:
@@ -43,16 +38,18 @@ public:
     static Runtime& current();
     static bool exists();
 
-    platform::WindowSystem& windowSystem() const;
-    platform::SystemServices& services() const;
-    const platform::ProgramIdentity& identity() const { return m_identity; }
+    // These open the display when it is not open yet (see PlatformOnDemand).
+    platform::WindowSystem& windowSystem() { return m_platform.windowSystem(); }
+    platform::SystemServices& services() { return m_platform.services(); }
+    bool previousInstance() { return m_platform.previousInstance(); }
     // The screen as it is now: its size and resolution may change while the program runs.
-    TwipScale scale() const;
-    graphics::Size screenPixels() const { return windowSystem().screenMetrics().pixels; }
-    float dotsPerInch() const { return windowSystem().screenMetrics().dotsPerInchY; }
+    TwipScale scale();
+    graphics::Size screenPixels() { return windowSystem().screenMetrics().pixels; }
+    float dotsPerInch() { return windowSystem().screenMetrics().dotsPerInchY; }
+    platform::TimePoint now() { return windowSystem().now(); }
+
+    const platform::ProgramIdentity& identity() const { return m_identity; }
     const std::string& commandLine() const { return m_commandLine; }
-    bool previousInstance() const;
-    platform::TimePoint now() const { return windowSystem().now(); }
 
     // One pass: handles every pending event, raises due timers and pending paints, and puts
     // changed windows on the screen. After presenting it waits for the display's next refresh,
@@ -116,14 +113,9 @@ private:
     bool serveDueTimers();
     platform::TimePoint nextTimerDue() const;
 
-    void open() const;
-
-    mutable platform::WindowSystem* m_windowSystem = nullptr;
-    mutable platform::SystemServices* m_services = nullptr;
-    std::function<RuntimePlatform()> m_open;
+    PlatformOnDemand m_platform;
     platform::ProgramIdentity m_identity;
     std::string m_commandLine;
-    mutable bool m_previousInstance = false;
     std::vector<Form*> m_loadedForms;
     std::vector<Timer*> m_timers;
     platform::TimePoint m_nextTimerDue = platform::TimePoint::max();

@@ -4,16 +4,10 @@
 
 namespace ondessa::platform::linuxos {
 
-LinuxSystemServices::LinuxSystemServices(std::string programName, InstanceGuard& instanceGuard)
-    : m_instanceGuard(instanceGuard)
-    , m_opener(std::move(programName))
+LinuxSystemServices::LinuxSystemServices(std::string programName)
+    : m_opener(std::move(programName))
     , m_text(text::createSystemTextRenderer())
 {
-}
-
-bool LinuxSystemServices::claimInstance()
-{
-    return m_instanceGuard.claim();
 }
 
 TextRenderer& LinuxSystemServices::textRenderer()

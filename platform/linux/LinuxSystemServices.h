@@ -1,10 +1,8 @@
 #pragma once
 // The system services on Linux, whatever the window system: text through FreeType and
 // fontconfig, the registry's one value read from the network state, documents opened with
-// xdg-open. Only the single-instance guard depends on the display (on X11 a selection of the
-// display itself), so the window system hands it in.
+// xdg-open.
 
-#include "platform/backend/InstanceGuard.h"
 #include "platform/backend/SystemServices.h"
 #include "platform/linux/DesktopOpener.h"
 #include "platform/linux/NetworkRegistryView.h"
@@ -16,17 +14,14 @@ namespace ondessa::platform::linuxos {
 
 class LinuxSystemServices final : public SystemServices {
 public:
-    // `instanceGuard` must outlive the services.
-    LinuxSystemServices(std::string programName, InstanceGuard& instanceGuard);
+    explicit LinuxSystemServices(std::string programName);
 
-    bool claimInstance() override;
     TextRenderer& textRenderer() override;
     const RegistryView& registry() const override;
     int openDocument(WindowHandle owner, std::string_view verb, std::string_view file, std::string_view parameters,
         std::string_view directory, int showCommand) override;
 
 private:
-    InstanceGuard& m_instanceGuard;
     NetworkRegistryView m_registry;
     DesktopOpener m_opener;
     std::unique_ptr<TextRenderer> m_text; // the system's: FreeType, started with the first text

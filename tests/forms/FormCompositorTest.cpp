@@ -2,6 +2,7 @@
 // and captures of the screen straight into it.
 
 #include "platform/backends/headless/HeadlessBackend.h"
+#include "platform/backends/headless/HeadlessSystemServices.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/Runtime.h"
@@ -43,7 +44,8 @@ protected:
     graphics::Surface& drawingTarget(Form& form) { return DeviceContext::fromHandle(form.hdc())->surface(); }
 
     platform::HeadlessBackend backend { patternedScreen() };
-    Runtime runtime { backend, backend, testing_support::testIdentity(), "" };
+    platform::HeadlessSystemServices services;
+    Runtime runtime { backend, services, testing_support::testIdentity(), "" };
     // 100 x 80 pixels at 96 dots per inch, white.
     FormDefinition definition { .borderStyle = BorderStyle::None, .client = { 0, 0, 1500, 1200 }, .backColor = 0x00FFFFFF, .autoRedraw = true };
 };
@@ -126,7 +128,8 @@ TEST(HeldCaptureTest, TheMaskedSnapshotAndAPictureOverItAreShownAsTheyAreHeld)
     platform::HeadlessOptions options = patternedScreen();
     options.holdsCaptures = true;
     platform::HeadlessBackend backend(options);
-    Runtime runtime { backend, backend, testing_support::testIdentity(), "" };
+    platform::HeadlessSystemServices services;
+    Runtime runtime { backend, services, testing_support::testIdentity(), "" };
     Form form({ .borderStyle = BorderStyle::None, .client = { 0, 0, 1500, 1200 }, .autoRedraw = true });
     form.Load();
     const HDC desktop = GetDC(GetDesktopWindow());

@@ -2,6 +2,7 @@
 
 #include "platform/backend/DisplayFailure.h"
 #include "platform/backends/headless/HeadlessBackend.h"
+#include "platform/backends/headless/HeadlessSystemServices.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/Timer.h"
@@ -16,7 +17,8 @@ namespace {
 class RuntimeTest : public testing::Test {
 protected:
     platform::HeadlessBackend backend;
-    Runtime runtime { backend, backend, testing_support::testIdentity(), "" };
+    platform::HeadlessSystemServices services;
+    Runtime runtime { backend, services, testing_support::testIdentity(), "" };
 };
 
 // A run-time error, or memory running out, closes the program's windows, shows the message and
@@ -68,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Errors, RuntimeErrorTest,
 TEST(RuntimeGivenWindowTest, AnUnhandledErrorShowsNoBoxAndEndsWithStatusOne)
 {
     platform::HeadlessBackend backend({ .fullScreenWindowGiven = true });
-    Runtime runtime { backend, backend, testing_support::testIdentity(), "" };
+    platform::HeadlessSystemServices services;
+    Runtime runtime { backend, services, testing_support::testIdentity(), "" };
     testing::internal::CaptureStderr();
     const int status = runtime.run([] {
         RuntimeErrorTest::showThenHideTheCursor();
@@ -101,11 +104,12 @@ TEST(RuntimeDisplayTest, TheDisplayOpensOnlyWhenNeededAndItsFailureEndsWithStatu
 {
     int opened = 0;
     platform::HeadlessBackend backend;
+    platform::HeadlessSystemServices services;
     {
         Runtime runtime(
             [&]() -> RuntimePlatform {
                 ++opened;
-                return { backend, backend };
+                return { backend, services };
             },
             testing_support::testIdentity(), "/p");
         EXPECT_EQ(runtime.run([] { }), 0);

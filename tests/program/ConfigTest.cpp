@@ -36,7 +36,7 @@ protected:
     }
     void setRemoteConnection(std::vector<std::uint8_t> bytes)
     {
-        program.backend.memoryRegistry().setValue(RegistryRoot::LocalMachine, kRemoteAccess, "Remote Connection", { 3, std::move(bytes) });
+        program.services.memoryRegistry().setValue(RegistryRoot::LocalMachine, kRemoteAccess, "Remote Connection", { 3, std::move(bytes) });
     }
     // Presses and releases the left button at a point of the dialog, in pixels.
     void clickAt(graphics::Point point)
@@ -102,7 +102,7 @@ TEST_F(ConfigDialog, TheWebSiteCaptionNamesTheAddressAndFitsItsButton)
 {
     const forms::CommandButton& button = ConfigTestAccess::webSiteButton(dialog());
     EXPECT_EQ(button.Caption(), "Web Site : " + std::string(assets::kMakerWebAddress));
-    const auto extent = program.backend.textRenderer().measure(button.Font(), button.Caption(), 96);
+    const auto extent = program.services.textRenderer().measure(button.Font(), button.Caption(), 96);
     EXPECT_LE(extent.width, button.pixelBounds().width - 8);
     EXPECT_EQ(ConfigTestAccess::titleLine(dialog(), 1).Caption(), "12 April 1999");
 }
@@ -134,8 +134,8 @@ TEST_F(ConfigDialog, WhenConnectedTheWebSiteOpensMaximisedAndTheDialogStays)
 {
     setRemoteConnection({ 1, 0, 0, 0 });
     ConfigTestAccess::clickWebSite(dialog());
-    ASSERT_EQ(program.backend.opens().size(), 1u);
-    const auto& open = program.backend.opens()[0];
+    ASSERT_EQ(program.services.opens().size(), 1u);
+    const auto& open = program.services.opens()[0];
     EXPECT_EQ(open.verb, "Open");
     EXPECT_EQ(open.file, assets::kMakerWebAddress);
     EXPECT_EQ(open.parameters, "");
@@ -166,7 +166,7 @@ TEST_P(OfflineMessage, SaysSoAndTheDialogStays)
     ASSERT_TRUE(message);
     EXPECT_EQ(message->kind, platform::WindowKind::MessageDialog);
     EXPECT_EQ(message->title, "Visiting Quillet web page");
-    EXPECT_TRUE(program.backend.opens().empty());
+    EXPECT_TRUE(program.services.opens().empty());
     EXPECT_TRUE(program.backend.window(program.backend.lastWindow())->destroyed) << "the message box is closed";
     EXPECT_TRUE(dialog().isVisible());
 }
@@ -226,7 +226,7 @@ class ConnectionProbe : public ConfigDialog, public testing::WithParamInterface<
 TEST_P(ConnectionProbe, ReadsTheRemoteConnectionFlag)
 {
     const ProbeCase& c = GetParam();
-    auto& registry = program.backend.memoryRegistry();
+    auto& registry = program.services.memoryRegistry();
     if (c.keyExists)
         registry.addKey(RegistryRoot::LocalMachine, kRemoteAccess);
     if (c.value)
@@ -252,7 +252,7 @@ TEST_F(ConfigDialog, EachProbeReadsTheRegistryAfresh)
     EXPECT_EQ(modInternetConnection::IsConnected(), forms::True);
     setRemoteConnection({ 0, 0, 0, 0 });
     EXPECT_EQ(modInternetConnection::IsConnected(), forms::False);
-    EXPECT_EQ(program.backend.memoryRegistry().valueReads(), 2);
+    EXPECT_EQ(program.services.memoryRegistry().valueReads(), 2);
 }
 
 struct LaunchCase {
@@ -270,8 +270,8 @@ TEST_P(LaunchDefaults, FillOnlyWhatIsLeftOut)
     const LaunchCase& c = GetParam();
     LaunchApp launcher;
     EXPECT_EQ(launcher.Launch(dialog(), "http://a.example/x", c.verb, std::nullopt, std::nullopt, c.show), 42);
-    ASSERT_EQ(program.backend.opens().size(), 1u);
-    const auto& open = program.backend.opens()[0];
+    ASSERT_EQ(program.services.opens().size(), 1u);
+    const auto& open = program.services.opens()[0];
     EXPECT_EQ(open.verb, c.expectedVerb) << c.what;
     EXPECT_EQ(open.file, "http://a.example/x");
     EXPECT_EQ(open.parameters, "");
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaunchDefaults,
 
 TEST_F(ConfigDialog, LaunchReturnsTheShellsFailureUnchanged)
 {
-    program.backend.setOpenResult(2);
+    program.services.setOpenResult(2);
     EXPECT_EQ(LaunchApp().Launch(dialog(), "x"), 2);
 }
 

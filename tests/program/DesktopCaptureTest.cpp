@@ -2,6 +2,7 @@
 // and a source rectangle sticking out of the screen keeps each pixel's place, as BitBlt does.
 
 #include "platform/backends/headless/HeadlessBackend.h"
+#include "platform/backends/headless/HeadlessSystemServices.h"
 #include "platform/forms/DeviceContext.h"
 #include "platform/forms/Runtime.h"
 #include "platform/winapi/WinApi.h"
@@ -55,7 +56,8 @@ TEST_P(DesktopCapture, EachScreenPixelLandsWhereItWouldHaveGone)
     const CaptureCase& c = GetParam();
     const graphics::Surface desktop = patternedDesktop();
     platform::HeadlessBackend backend({ .screen = { 10, 10 }, .desktop = desktop });
-    forms::Runtime runtime(backend, backend, testing_support::testIdentity(), "");
+    platform::HeadlessSystemServices services;
+    forms::Runtime runtime(backend, services, testing_support::testIdentity(), "");
     SurfaceContext target;
     const winapi::HDC screen = winapi::GetDC(winapi::GetDesktopWindow());
 

@@ -2,6 +2,7 @@
 // Runs the program on the headless display: a scripted screen, injected input, a virtual clock.
 
 #include "platform/backends/headless/HeadlessBackend.h"
+#include "platform/backends/headless/HeadlessSystemServices.h"
 #include "platform/forms/Vb.h"
 #include "saver/frmSaver.h"
 #include "startup/modScreenSaver.h"
@@ -19,7 +20,7 @@ public:
 
     explicit ProgramHarness(std::string command = "/S", platform::HeadlessOptions options = {})
         : backend(std::move(options))
-        , runtime(backend, backend, testing_support::testIdentity(), std::move(command))
+        , runtime(backend, services, testing_support::testIdentity(), std::move(command))
     {
     }
 
@@ -38,6 +39,7 @@ public:
     }
 
     platform::HeadlessBackend backend;
+    platform::HeadlessSystemServices services;
     forms::Runtime runtime;
 };
 

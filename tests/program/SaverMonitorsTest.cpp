@@ -97,16 +97,22 @@ TEST(SaverMonitors, AnUnreadableScreenLeavesTheOtherHeadBlackBehindTheGlass)
 // Input over the other head, in its own pixels, reaches the saver in the saver's.
 struct CoverInput {
     const char* name;
+    Monitor head; // beside the primary
     std::vector<platform::Event> events; // addressed to the cover
     bool ends;
-    std::int32_t lastX; // remembered afterwards, twips
+    std::int32_t lastX, lastY; // remembered afterwards, twips
 };
+
+// Heads lower than the primary, below it, and above and left of it.
+const Monitor kLowerHead = kRightHead;
+const Monitor kHeadBelow { { 160, 600, 640, 480 } };
+const Monitor kHeadAboveLeft { { -640, -300, 640, 480 } };
 
 class SaverCoverInput : public testing::TestWithParam<CoverInput> { };
 
 TEST_P(SaverCoverInput, CountsAsInputToTheSaverInItsCoordinates)
 {
-    ProgramHarness program("/S", twoHeads());
+    ProgramHarness program("/S", { .screen = { 800, 600 }, .otherMonitors = { GetParam().head } });
     program.backend.atPass(ProgramHarness::firstPassOfStep(2), [&](platform::HeadlessBackend& display) {
         const auto covers = shownCovers(display);
         ASSERT_EQ(covers.size(), 1u);
@@ -125,6 +131,7 @@ TEST_P(SaverCoverInput, CountsAsInputToTheSaverInItsCoordinates)
     });
     program.backend.atPass(ProgramHarness::firstPassOfStep(2) + 1, [&](platform::HeadlessBackend&) {
         EXPECT_EQ(SaverTestAccess::state(program.saver()).lastX, GetParam().lastX);
+        EXPECT_EQ(SaverTestAccess::state(program.saver()).lastY, GetParam().lastY);
     });
     if (!GetParam().ends)
         program.clickDuring(3);
@@ -134,13 +141,20 @@ TEST_P(SaverCoverInput, CountsAsInputToTheSaverInItsCoordinates)
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, SaverCoverInput,
-    testing::Values(CoverInput { "Click", { platform::MouseButtonEvent { 0, { 5, 5 }, platform::kLeftButton, true, 0 } }, true, 0 },
-        CoverInput { "Key", { platform::KeyEvent { 0, 'A', true, 0 } }, true, 0 },
+    testing::Values(
+        CoverInput { "Click", kLowerHead, { platform::MouseButtonEvent { 0, { 5, 5 }, platform::kLeftButton, true, 0 } }, true, 0, 0 },
+        CoverInput { "Key", kLowerHead, { platform::KeyEvent { 0, 'A', true, 0 } }, true, 0, 0 },
         // (810, 110) and (812, 112) in the saver's pixels: 15 twips each at 96 DPI.
-        CoverInput { "TwoPixelMoves", { platform::MouseMoveEvent { 0, { 10, 10 } }, platform::MouseMoveEvent { 0, { 12, 12 } } },
-            false, 812 * 15 },
-        CoverInput { "ThreePixelJump", { platform::MouseMoveEvent { 0, { 10, 10 } }, platform::MouseMoveEvent { 0, { 13, 10 } } },
-            true, 0 }),
+        CoverInput { "TwoPixelMoves", kLowerHead,
+            { platform::MouseMoveEvent { 0, { 10, 10 } }, platform::MouseMoveEvent { 0, { 12, 12 } } }, false, 812 * 15, 112 * 15 },
+        CoverInput { "ThreePixelJump", kLowerHead,
+            { platform::MouseMoveEvent { 0, { 10, 10 } }, platform::MouseMoveEvent { 0, { 13, 10 } } }, true, 0, 0 },
+        // (170, 620) and (172, 622).
+        CoverInput { "TwoPixelMovesBelow", kHeadBelow,
+            { platform::MouseMoveEvent { 0, { 10, 20 } }, platform::MouseMoveEvent { 0, { 12, 22 } } }, false, 172 * 15, 622 * 15 },
+        // (-630, -280) and (-628, -278): left of and above the saver's origin.
+        CoverInput { "TwoPixelMovesAboveLeft", kHeadAboveLeft,
+            { platform::MouseMoveEvent { 0, { 10, 20 } }, platform::MouseMoveEvent { 0, { 12, 22 } } }, false, -628 * 15, -278 * 15 }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(SaverMonitors, ACoverAnotherProgramDestroysComesBackAndTheSaverRunsOn)

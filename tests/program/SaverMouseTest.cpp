@@ -20,7 +20,7 @@ struct Scale {
 class SaverMouseMove : public testing::TestWithParam<Scale> {
 protected:
     SaverMouseMove()
-        : program("/S", { .dotsPerInch = GetParam().dotsPerInch })
+        : program("/S", { .dotsPerInchX = GetParam().dotsPerInch, .dotsPerInchY = GetParam().dotsPerInch })
     {
     }
     forms::VbBoolean moveTo(float x, float y)
@@ -67,7 +67,7 @@ TEST_P(SaverMouseMove, APositionOnTheLeftOrTopEdgeIsForgotten)
     EXPECT_EQ(moveTo(pixels(400), pixels(300)), False);
     EXPECT_EQ(moveTo(pixels(400), pixels(1)), True);
 
-    ProgramHarness topEdge("/S", { .dotsPerInch = GetParam().dotsPerInch });
+    ProgramHarness topEdge("/S", { .dotsPerInchX = GetParam().dotsPerInch, .dotsPerInchY = GetParam().dotsPerInch });
     topEdge.saver().Form_MouseMove(0, 0, pixels(250), 0);
     topEdge.saver().Form_MouseMove(0, 0, pixels(10), pixels(10));
     EXPECT_EQ(SaverTestAccess::state(topEdge.saver()).stopRequested, False);
@@ -80,6 +80,35 @@ std::string scaleName(const testing::TestParamInfo<Scale>& scale)
 
 INSTANTIATE_TEST_SUITE_P(TwipsPerPixel, SaverMouseMove,
     testing::Values(Scale { 96, 15 }, Scale { 120, 12 }, Scale { 192, 7.5f }), scaleName);
+
+// A pixel taller than it is wide (96 DPI across, 120 down): every conversion keeps each axis's
+// own scale, 15 twips a pixel across and 12 down.
+TEST(SaverScale, EachAxisConvertsWithItsOwnResolution)
+{
+    const graphics::Pixel white = graphics::makePixel(255, 255, 255);
+    ProgramHarness program("/S", { .dotsPerInchX = 96, .dotsPerInchY = 120, .desktop = graphics::Surface(800, 600, white) });
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2), [&](platform::HeadlessBackend& display) {
+        EXPECT_EQ(forms::Screen.TwipsPerPixelX(), 15);
+        EXPECT_EQ(forms::Screen.TwipsPerPixelY(), 12);
+        EXPECT_EQ(forms::Screen.Width(), 800 * 15);
+        EXPECT_EQ(forms::Screen.Height(), 600 * 12);
+        const auto* shown = display.window(program.saver().hWnd());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->description.bounds, (graphics::Rect { 0, 0, 800, 600 }));
+        EXPECT_EQ(shown->presented.pixel(799, 599), white & graphics::pixelFromOleColor(0x00FAD2AA))
+            << "the glass reaches the bottom-right corner";
+        display.queueEvent(platform::MouseMoveEvent { program.saver().hWnd(), { 300, 200 } });
+        display.queueEvent(platform::MouseMoveEvent { program.saver().hWnd(), { 302, 202 } });
+    });
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2) + 1, [&](platform::HeadlessBackend&) {
+        const auto state = SaverTestAccess::state(program.saver());
+        EXPECT_EQ(state.stopRequested, False) << "two pixels each way is no jump";
+        EXPECT_EQ(state.lastX, 302 * 15);
+        EXPECT_EQ(state.lastY, 202 * 12);
+    });
+    program.clickDuring(3);
+    EXPECT_EQ(program.run(), 0);
+}
 
 TEST(SaverMouseButtons, AnyButtonEndsIt)
 {

@@ -34,7 +34,7 @@ protected:
     static void SetUpTestSuite()
     {
         std::string error;
-        s_platform = new std::optional<Platform>(createPlatform(testing_support::testIdentity(), error));
+        s_platform = new std::optional<Platform>(createPlatform(testing_support::testIdentity(), StartCommand {}, error));
         ASSERT_TRUE(*s_platform) << error;
     }
     static void TearDownTestSuite()

@@ -1,7 +1,6 @@
 #include "platform/backends/headless/HeadlessBackend.h"
 
 #include "platform/backends/headless/HeadlessBackingStore.h"
-#include "platform/text/SystemTextRenderer.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -10,6 +9,7 @@ namespace ondessa::platform {
 
 HeadlessBackend::HeadlessBackend(HeadlessOptions options)
     : m_options(std::move(options))
+    , m_instanceGuard(m_options.anotherInstanceRunning)
 {
     graphics::Rect all { 0, 0, m_options.screen.width, m_options.screen.height };
     for (const Monitor& monitor : m_options.otherMonitors)
@@ -64,7 +64,7 @@ bool HeadlessBackend::saveScreenshot(const std::string& path) const
 
 ScreenMetrics HeadlessBackend::screenMetrics() const
 {
-    return { m_options.screen, m_options.dotsPerInch, m_options.dotsPerInch };
+    return { m_options.screen, m_options.dotsPerInchX, m_options.dotsPerInchY };
 }
 
 std::vector<Monitor> HeadlessBackend::monitors() const
@@ -215,23 +215,9 @@ void HeadlessBackend::setCursorVisible(bool visible)
     m_cursorChanges.push_back(visible);
 }
 
-TextRenderer& HeadlessBackend::textRenderer()
-{
-    if (!m_text)
-        m_text = text::createSystemTextRenderer();
-    return *m_text;
-}
-
 std::optional<int> HeadlessBackend::showMessageBox(WindowHandle, std::string_view, std::string_view)
 {
     return std::nullopt; // the runtime's own box, whose window the tests read
-}
-
-int HeadlessBackend::openDocument(WindowHandle owner, std::string_view verb, std::string_view file,
-    std::string_view parameters, std::string_view directory, int showCommand)
-{
-    m_opens.push_back({ std::string(verb), std::string(file), std::string(parameters), std::string(directory), showCommand, owner });
-    return m_openResult;
 }
 
 } // namespace ondessa::platform

@@ -1,13 +1,11 @@
 #pragma once
 // A display that exists only in memory, for tests: a scripted screen size, DPI and desktop
 // picture, input injected by the test, a virtual clock that jumps instead of waiting, and records
-// of everything the program did to the outside world (presents, cursor, launches, registry
-// reads). Text is drawn by the system's own renderer, so pixels match the native backend's.
-// It is both halves of a platform: the window system and the system services.
+// of everything the program did to the display (windows, presents, cursor). It is the window
+// system half of a platform; HeadlessSystemServices is the other.
 
-#include "platform/backend/SystemServices.h"
 #include "platform/backend/WindowSystem.h"
-#include "platform/backends/headless/MemoryRegistry.h"
+#include "platform/backends/headless/HeadlessInstanceGuard.h"
 
 #include <cstdint>
 #include <deque>
@@ -22,7 +20,9 @@ namespace ondessa::platform {
 struct HeadlessOptions {
     graphics::Size screen { 800, 600 }; // the primary monitor, at the desktop's origin
     std::vector<Monitor> otherMonitors;
-    float dotsPerInch = 96;
+    // A pixel may be taller than it is wide: each axis has its own resolution.
+    float dotsPerInchX = 96;
+    float dotsPerInchY = 96;
     // Its top-left is the top-left of all monitors together; empty: a mid-grey desktop over them.
     graphics::Surface desktop;
     bool captureWorks = true;
@@ -37,7 +37,7 @@ struct HeadlessOptions {
     bool keepsPicturesApart = false;
 };
 
-class HeadlessBackend final : public WindowSystem, public SystemServices {
+class HeadlessBackend final : public WindowSystem {
 public:
     explicit HeadlessBackend(HeadlessOptions options = {});
     ~HeadlessBackend() override;
@@ -51,13 +51,12 @@ public:
     void onEveryPass(std::function<void(HeadlessBackend&)> observer) { m_passObserver = std::move(observer); }
     std::uint64_t passes() const { return m_passes; }
     void advanceClock(Clock::duration by) { m_now += by; }
-    MemoryRegistry& memoryRegistry() { return m_registry; }
-    void setOpenResult(int result) { m_openResult = result; }
     // The screen changes size or resolution, as a monitor reconfigured; the program hears of it.
     void changeScreen(graphics::Size screen, float dotsPerInch)
     {
         m_options.screen = screen;
-        m_options.dotsPerInch = dotsPerInch;
+        m_options.dotsPerInchX = dotsPerInch;
+        m_options.dotsPerInchY = dotsPerInch;
         queueEvent(DisplayChangedEvent {});
     }
     // Monitors beside the primary come and go; the program hears of it.
@@ -79,17 +78,11 @@ public:
         WindowHandle window;
         graphics::Rect area;
     };
-    struct OpenRecord {
-        std::string verb, file, parameters, directory;
-        int showCommand;
-        WindowHandle owner = kNoWindow;
-    };
     const WindowRecord* window(WindowHandle handle) const;
     WindowHandle lastWindow() const { return m_nextHandle - 1; }
     const std::vector<PresentRecord>& presents() const { return m_presents; }
     const std::vector<bool>& cursorChanges() const { return m_cursorChanges; }
     bool cursorVisible() const { return m_cursorVisible; }
-    const std::vector<OpenRecord>& opens() const { return m_opens; }
     int framesWaited() const { return m_framesWaited; }
     int clockReads() const { return m_clockReads; }
     int captures() const { return m_captures; }
@@ -125,11 +118,7 @@ public:
     }
     void setCursorVisible(bool visible) override;
     bool fullScreenWindowGiven() const override { return m_options.fullScreenWindowGiven; }
-    bool claimInstance() override { return m_options.anotherInstanceRunning; }
-    TextRenderer& textRenderer() override;
-    const RegistryView& registry() const override { return m_registry; }
-    int openDocument(WindowHandle owner, std::string_view verb, std::string_view file, std::string_view parameters,
-        std::string_view directory, int showCommand) override;
+    InstanceGuard& instanceGuard() override { return m_instanceGuard; }
 
     static constexpr Clock::duration kFrame = std::chrono::nanoseconds(16'666'667);
 
@@ -157,13 +146,10 @@ private:
     std::vector<PresentRecord> m_presents;
     std::vector<bool> m_cursorChanges;
     bool m_cursorVisible = true;
-    std::vector<OpenRecord> m_opens;
-    int m_openResult = 42;
     int m_framesWaited = 0;
     int m_captures = 0;
     int m_copiesKept = 0;
-    MemoryRegistry m_registry;
-    std::unique_ptr<TextRenderer> m_text;
+    HeadlessInstanceGuard m_instanceGuard;
 };
 
 } // namespace ondessa::platform

@@ -16,14 +16,6 @@
 
 namespace ondessa::platform {
 
-namespace {
-
-// The command line as read at start: the window a screen-saver daemon gave us, or why the
-// window it named cannot be used, said once the display is asked for.
-std::optional<x11::X11HackCommandLine> g_hackCommandLine;
-
-} // namespace
-
 void prepareProcess()
 {
     // A descriptor among 0-2 that was closed at start would be the next one opened, the display
@@ -39,27 +31,25 @@ void prepareProcess()
 
 namespace {
 
-// A window system with the Linux services around it; the services take its instance guard.
+// A window system with the Linux services beside it.
 template<typename System>
 Result<Platform> withServices(Result<std::unique_ptr<System>> opened, const ProgramIdentity& identity)
 {
     if (!opened)
         return opened.error();
-    std::unique_ptr<System> windowSystem = std::move(opened).value();
-    auto services = std::make_unique<linuxos::LinuxSystemServices>(identity.name, windowSystem->instanceGuard());
-    return Platform { std::move(windowSystem), std::move(services) };
+    return Platform { std::move(opened).value(), std::make_unique<linuxos::LinuxSystemServices>(identity.name) };
 }
 
 } // namespace
 
-std::optional<Platform> createPlatform(const ProgramIdentity& identity, std::string& error)
+std::optional<Platform> createPlatform(const ProgramIdentity& identity, const StartCommand& command, std::string& error)
 {
-    if (g_hackCommandLine && !g_hackCommandLine->error().empty()) {
-        error = identity.name + ": " + g_hackCommandLine->error();
+    if (!command.error.empty()) {
+        error = identity.name + ": " + command.error;
         return std::nullopt;
     }
     // A screen-saver daemon's window is always an X window, whatever else the session runs.
-    const unsigned long givenWindow = g_hackCommandLine ? g_hackCommandLine->window() : 0;
+    const unsigned long givenWindow = command.givenWindow;
     linuxos::BackendChooser::Opener wayland;
 #ifdef ONDESSA_WITH_WAYLAND
     if (!givenWindow)
@@ -75,11 +65,11 @@ std::optional<Platform> createPlatform(const ProgramIdentity& identity, std::str
     return std::move(opened).value();
 }
 
-std::string commandArguments(int argc, char** argv)
+StartCommand readCommandLine(int argc, char** argv)
 {
     const std::span<const char* const> arguments(argv + 1, argc > 1 ? std::size_t(argc - 1) : 0);
-    g_hackCommandLine = x11::X11HackCommandLine::read(arguments, std::getenv("XSCREENSAVER_WINDOW"));
-    return g_hackCommandLine->arguments();
+    const x11::X11HackCommandLine line = x11::X11HackCommandLine::read(arguments, std::getenv("XSCREENSAVER_WINDOW"));
+    return { .arguments = line.arguments(), .givenWindow = line.window(), .error = line.error() };
 }
 
 } // namespace ondessa::platform

@@ -1,9 +1,8 @@
 #pragma once
 // The Wayland window system as the platform factory and tests reach it: opened on a compositor's
-// socket, with the instance guard for the services. The backend itself (WaylandBackend.h and the
+// socket. The backend itself (WaylandBackend.h and the
 // protocols' generated headers) stays private to this folder.
 
-#include "platform/backend/InstanceGuard.h"
 #include "platform/backend/WindowSystem.h"
 #include "platform/core/ProgramIdentity.h"
 #include "platform/core/Result.h"
@@ -17,9 +16,6 @@ public:
     // Connects to `socketName`, or to $WAYLAND_DISPLAY when it is null. `identity` names the
     // windows, the instance lock and the messages.
     static Result<std::unique_ptr<WaylandWindowSystem>> open(const char* socketName, const ProgramIdentity& identity);
-
-    // One saver per compositor session.
-    virtual InstanceGuard& instanceGuard() = 0;
 };
 
 } // namespace ondessa::platform::wayland

@@ -11,7 +11,7 @@ void prepareProcess()
     // A GUI program starts without standard streams; there is nothing to put in order.
 }
 
-std::optional<Platform> createPlatform(const ProgramIdentity& identity, std::string& error)
+std::optional<Platform> createPlatform(const ProgramIdentity& identity, const StartCommand& command, std::string& error)
 {
     auto opened = win32::Win32Backend::open(identity);
     if (!opened) {
@@ -20,8 +20,8 @@ std::optional<Platform> createPlatform(const ProgramIdentity& identity, std::str
     }
     std::unique_ptr<win32::Win32Backend> windows = std::move(opened).value();
     // "/c:HWND" stays the program's to read; the window it names owns the dialog.
-    windows->setDialogOwner(reinterpret_cast<HWND>(win32::settingsWindowOf(win32::argumentsOf(GetCommandLineA()))));
-    auto services = std::make_unique<win32::Win32SystemServices>(identity, *windows);
+    windows->setDialogOwner(reinterpret_cast<HWND>(win32::settingsWindowOf(command.arguments)));
+    auto services = std::make_unique<win32::Win32SystemServices>(*windows);
     return Platform { std::move(windows), std::move(services) };
 }
 
@@ -37,10 +37,10 @@ Result<std::unique_ptr<Win32WindowSystem>> Win32WindowSystem::open(const Program
 
 } // namespace win32
 
-std::string commandArguments(int, char**)
+StartCommand readCommandLine(int, char**)
 {
     // The C runtime's argv has re-split and unquoted the line; the program reads it as typed.
-    return win32::argumentsOf(GetCommandLineA());
+    return { .arguments = win32::argumentsOf(GetCommandLineA()) };
 }
 
 } // namespace ondessa::platform

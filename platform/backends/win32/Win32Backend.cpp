@@ -27,6 +27,8 @@ Win32Backend::Win32Backend(const ProgramIdentity& identity)
     , m_instance(GetModuleHandleW(nullptr))
     , m_windowClassName(text::wideFromUtf8(identity.windowClassName))
     , m_pacer(*this, Win32FramePacer::primaryRefreshPeriod())
+    // Local: instances in other sessions are other users' and do not count.
+    , m_instanceMutex("Local\\" + identity.instanceName)
 {
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/backends/win32/Win32DibSection.h"
 #include "platform/backends/win32/Win32FramePacer.h"
+#include "platform/backends/win32/Win32InstanceMutex.h"
 #include "platform/backends/win32/Win32SessionWatch.h"
 #include "platform/backends/win32/Win32WindowSystem.h"
 #include "platform/core/IdleTurns.h"
@@ -61,6 +62,7 @@ public:
 
     void setCursorVisible(bool visible) override;
     bool fullScreenWindowGiven() const override { return false; } // "/p HWND" opens nothing
+    InstanceGuard& instanceGuard() override { return m_instanceMutex; }
 
     NativeWindow nativeWindow(WindowHandle window) const override;
     std::optional<Event> translate(WindowHandle window, UINT message, WPARAM wParam, LPARAM lParam) const override;
@@ -141,6 +143,7 @@ private:
     HANDLE m_timer = nullptr; // high-resolution where the system has it: a plain one wakes up to 15.6 ms late
 
     Win32FramePacer m_pacer;
+    Win32InstanceMutex m_instanceMutex;
 };
 
 } // namespace ondessa::platform::win32

@@ -6,10 +6,8 @@
 
 namespace ondessa::platform::win32 {
 
-Win32SystemServices::Win32SystemServices(const ProgramIdentity& identity, const Win32Backend& windows)
+Win32SystemServices::Win32SystemServices(const Win32Backend& windows)
     : m_windows(windows)
-    // Local: instances in other sessions are other users' and do not count.
-    , m_instanceMutex("Local\\" + identity.instanceName)
 {
     // The shell may hand an address to extensions that need COM on this thread.
     m_comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
@@ -19,11 +17,6 @@ Win32SystemServices::~Win32SystemServices()
 {
     if (m_comInitialized)
         CoUninitialize();
-}
-
-bool Win32SystemServices::claimInstance()
-{
-    return m_instanceMutex.claim();
 }
 
 TextRenderer& Win32SystemServices::textRenderer()

@@ -1,13 +1,11 @@
 #pragma once
 // The system services on Windows: the real registry, the shell's ShellExecuteA (COM initialised
-// for the extensions it may call), GDI text and a named mutex per session for the single
-// instance. The shell's messages belong to one of our windows, which the window system knows.
+// for the extensions it may call) and GDI text. The shell's messages belong to one of our
+// windows, which the window system knows.
 
 #include "platform/backend/SystemServices.h"
 #include "platform/backends/win32/Win32Backend.h"
-#include "platform/backends/win32/Win32InstanceMutex.h"
 #include "platform/backends/win32/Win32Registry.h"
-#include "platform/core/ProgramIdentity.h"
 #include "platform/text/GdiTextRenderer.h"
 
 namespace ondessa::platform::win32 {
@@ -15,12 +13,11 @@ namespace ondessa::platform::win32 {
 class Win32SystemServices final : public SystemServices {
 public:
     // `windows` must outlive the services.
-    Win32SystemServices(const ProgramIdentity& identity, const Win32Backend& windows);
+    explicit Win32SystemServices(const Win32Backend& windows);
     ~Win32SystemServices() override;
     Win32SystemServices(const Win32SystemServices&) = delete;
     Win32SystemServices& operator=(const Win32SystemServices&) = delete;
 
-    bool claimInstance() override;
     TextRenderer& textRenderer() override;
     const RegistryView& registry() const override;
     int openDocument(WindowHandle owner, std::string_view verb, std::string_view file, std::string_view parameters,
@@ -28,7 +25,6 @@ public:
 
 private:
     const Win32Backend& m_windows;
-    Win32InstanceMutex m_instanceMutex;
     Win32Registry m_registry;
     text::GdiTextRenderer m_text;
     bool m_comInitialized = false;

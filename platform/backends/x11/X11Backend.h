@@ -12,8 +12,8 @@
 //   X11Capture       the screen into surfaces or into pixmaps kept in the server
 // A window's backing store (X11BackingStore) is ordinary memory, put on the window by the
 // presenter. X11PixelFormat converts pixels; X11InstanceGuard finds a running instance on the
-// display. The system services beside it are Linux's (platform/linux), which take the instance
-// guard from here. Time runs on a steady 60 Hz frame clock.
+// display; the runtime claims through it. The system services beside it are Linux's
+// (platform/linux). Time runs on a steady 60 Hz frame clock.
 
 #include "platform/backends/x11/X11Capture.h"
 #include "platform/backends/x11/X11Connection.h"

@@ -3,7 +3,6 @@
 // the hooks they need in neutral types, so none of them includes Xlib through us. The backend
 // itself (X11Backend.h, Xlib and MIT-SHM) stays private to this folder.
 
-#include "platform/backend/InstanceGuard.h"
 #include "platform/backend/WindowSystem.h"
 #include "platform/core/ProgramIdentity.h"
 #include "platform/core/Result.h"
@@ -19,9 +18,6 @@ public:
     // Connects to `displayName`, or to $DISPLAY when it is null. `identity` names the windows,
     // the instance guard's selections and the messages.
     static Result<std::unique_ptr<X11WindowSystem>> open(const char* displayName, const ProgramIdentity& identity);
-
-    // One instance per display: the selections live on the display this one is connected to.
-    virtual InstanceGuard& instanceGuard() = 0;
 
     // For tests and tools: the X window behind a handle (0 when unknown), whether presenting
     // goes through shared memory, sending pixels with XPutImage from now on as for a remote

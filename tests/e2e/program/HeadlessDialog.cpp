@@ -1,6 +1,7 @@
 #include "tests/e2e/program/HeadlessDialog.h"
 
 #include "platform/backends/headless/HeadlessBackend.h"
+#include "platform/backends/headless/HeadlessSystemServices.h"
 #include "platform/forms/Runtime.h"
 #include "startup/modScreenSaver.h"
 #include "tests/support/TestIdentity.h"
@@ -10,7 +11,8 @@ namespace ondessa::e2e {
 ScreenImage headlessDialogImage()
 {
     ondessa::platform::HeadlessBackend backend({ .screen = { 1024, 768 } });
-    ondessa::forms::Runtime runtime(backend, backend, ondessa::testing_support::testIdentity(), "/C");
+    ondessa::platform::HeadlessSystemServices services;
+    ondessa::forms::Runtime runtime(backend, services, ondessa::testing_support::testIdentity(), "/C");
     ondessa::modScreenSaver::Main();
     runtime.doEvents();
     const ondessa::graphics::Surface& shown = backend.window(backend.lastWindow())->presented;
