@@ -3,6 +3,7 @@
 // GoogleTest before Xlib: Xlib's macros (None, Bool, ...) would break its templates.
 #include <gtest/gtest.h>
 
+#include "platform/backends/x11/X11BackingStore.h"
 #include "platform/backends/x11/X11WindowSystem.h"
 #include "platform/backends/x11/X11KeyMap.h"
 #include "tests/e2e/XTestDriver.h"
@@ -477,16 +478,17 @@ TEST_P(X11CaptureTest, AWholeCaptureMaskedInTheServerShowsWhatItsPixelsHold)
 {
     const WindowHandle window = m_backend->createWindow({ WindowKind::FullScreen, { 0, 0, kWidth, kHeight }, "Saver" });
     auto store = m_backend->createBackingStore(window, { kWidth, kHeight }, 0xFF000000u);
+    const auto& x11Store = dynamic_cast<const x11::X11BackingStore&>(*store);
     const graphics::Rect all = store->rect();
     ASSERT_TRUE(store->captureScreen(all, { 0, 0 }));
-    ASSERT_TRUE(store->pixelsHeldElsewhere());
+    ASSERT_TRUE(x11Store.heldInServer());
     const auto kept = store->keepCopy();
     ASSERT_TRUE(kept) << "the capture itself is the copy";
     // Two masks, neither the saver's colour, that clear low and high bits of every channel.
     const graphics::Pixel masks[] = { 0xFFF7FEEFu, 0xFF5AC3F0u };
     for (graphics::Pixel mask : masks)
         EXPECT_EQ(store->mask(all, mask), all);
-    EXPECT_TRUE(store->pixelsHeldElsewhere());
+    EXPECT_TRUE(x11Store.heldInServer());
     EXPECT_FALSE(store->keepCopy()) << "masked: no longer the screen as captured";
     m_backend->showWindow(window);
     store->flush({ &all, 1 });
@@ -495,7 +497,7 @@ TEST_P(X11CaptureTest, AWholeCaptureMaskedInTheServerShowsWhatItsPixelsHold)
     ASSERT_TRUE(shownFromServer);
 
     const graphics::Surface& pixels = store->pixels();
-    EXPECT_FALSE(store->pixelsHeldElsewhere());
+    EXPECT_FALSE(x11Store.heldInServer());
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {

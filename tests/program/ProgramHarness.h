@@ -6,6 +6,7 @@
 #include "platform/forms/Vb.h"
 #include "saver/frmSaver.h"
 #include "startup/modScreenSaver.h"
+#include "tests/support/ServerComposingDisplay.h"
 #include "tests/support/TestIdentity.h"
 
 #include <cstdint>
@@ -18,9 +19,15 @@ public:
     // Every saver step yields this many times; the load sequence yields once before the first.
     static constexpr std::uint64_t kPassesPerStep = 501;
 
-    explicit ProgramHarness(std::string command = "/S", platform::HeadlessOptions options = {})
+    // Plain: the headless display's stores, in memory. ComposedInServer: stores composed in a
+    // display server, as X11's are (ServerComposingDisplay).
+    enum class Stores { Plain, ComposedInServer };
+
+    explicit ProgramHarness(std::string command = "/S", platform::HeadlessOptions options = {}, Stores stores = Stores::Plain)
         : backend(std::move(options))
-        , runtime(backend, services, testing_support::testIdentity(), std::move(command))
+        , composingDisplay(backend)
+        , runtime(stores == Stores::Plain ? static_cast<platform::WindowSystem&>(backend) : composingDisplay, services,
+              testing_support::testIdentity(), std::move(command))
     {
     }
 
@@ -40,6 +47,7 @@ public:
 
     platform::HeadlessBackend backend;
     platform::HeadlessSystemServices services;
+    testing_support::ServerComposingDisplay composingDisplay;
     forms::Runtime runtime;
 };
 

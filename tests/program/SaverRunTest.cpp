@@ -287,9 +287,9 @@ TEST(SaverBackdrop, AnUntintedSnapshotKeptByTheWindowSystemIsReadBackWhenAsked)
     EXPECT_EQ(program.saver().windowContent().pixel(700, 500), makePixel(0, 2, 2));
 }
 
-// A window system that holds the capture and the moving picture apart (X11 keeps both in the
-// server) gives the same frames: the same pixels in the window and on the screen, and the
-// snapshot kept untinted.
+// Stores that hold the capture and the moving picture apart in a display server (as X11's keep
+// both in the server) give the same frames: the same pixels in the window and on the screen, and
+// the snapshot kept untinted.
 TEST(SaverBackdrop, ACaptureHeldApartGivesTheSameFramesAsOneTakenIntoTheWindow)
 {
     graphics::Surface desktop(800, 600);
@@ -300,9 +300,11 @@ TEST(SaverBackdrop, ACaptureHeldApartGivesTheSameFramesAsOneTakenIntoTheWindow)
         graphics::Surface content, shown, snapshot;
     };
     const auto run = [&](bool held) {
-        ProgramHarness program("/S", { .screen = { 800, 600 }, .desktop = desktop, .holdsCaptures = held, .keepsPicturesApart = held });
+        ProgramHarness program("/S", { .screen = { 800, 600 }, .desktop = desktop },
+            held ? ProgramHarness::Stores::ComposedInServer : ProgramHarness::Stores::Plain);
         program.clickDuring(3);
         EXPECT_EQ(program.run(), 0);
+        EXPECT_EQ(program.composingDisplay.capturesHeld, held ? 1 : 0);
         return Frames { program.saver().windowContent(), program.backend.window(program.backend.lastWindow())->presented,
             program.saver().Picture().pixels() };
     };

@@ -144,16 +144,6 @@ void HeadlessBackend::showPixels(WindowHandle window, const graphics::Surface& s
     }
 }
 
-void HeadlessBackend::showPicture(WindowHandle window, const graphics::Surface& picture, graphics::Point at,
-    std::span<const graphics::Rect> dirty)
-{
-    WindowRecord* record = find(window);
-    if (!record)
-        return;
-    for (const graphics::Rect& area : dirty) // the copy keeps to the picture
-        record->presented.copyFrom(picture, { area.x - at.x, area.y - at.y, area.width, area.height }, { area.x, area.y });
-}
-
 std::function<graphics::Surface()> HeadlessBackend::keepCopy(const graphics::Surface& pixels)
 {
     if (!m_options.keepsCopies)

@@ -29,12 +29,6 @@ struct HeadlessOptions {
     bool anotherInstanceRunning = false;
     bool keepsCopies = false; // holds copies for the program, as a display server can
     bool fullScreenWindowGiven = false; // as when running in a screen-saver daemon's window
-    // A capture of a whole backing store stays "in the server" until its pixels are asked for,
-    // masked and shown from there, as the X11 backend keeps it.
-    bool holdsCaptures = false;
-    // The latest picture drawn into a store is kept apart and shown over its pixels, as the X11
-    // backend shows it from the server.
-    bool keepsPicturesApart = false;
 };
 
 class HeadlessBackend final : public WindowSystem {
@@ -87,8 +81,6 @@ public:
     int clockReads() const { return m_clockReads; }
     int captures() const { return m_captures; }
     int copiesKept() const { return m_copiesKept; }
-    bool holdsCaptures() const { return m_options.holdsCaptures; }
-    bool keepsPicturesApart() const { return m_options.keepsPicturesApart; }
     // The desktop with every visible window's presented pixels over it; its top-left is
     // desktopOrigin().
     graphics::Point desktopOrigin() const { return m_desktopOrigin; }
@@ -128,8 +120,6 @@ private:
     WindowRecord* find(WindowHandle handle);
     // A backing store's flush: `dirty` of `pixels` onto the window's screen pixels, recorded.
     void showPixels(WindowHandle window, const graphics::Surface& pixels, std::span<const graphics::Rect> dirty);
-    // `picture`, with its top-left at `at`, shown where it lies in the `dirty` rectangles.
-    void showPicture(WindowHandle window, const graphics::Surface& picture, graphics::Point at, std::span<const graphics::Rect> dirty);
     void finishPass();
 
     HeadlessOptions m_options;

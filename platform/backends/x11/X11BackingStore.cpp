@@ -3,61 +3,63 @@
 namespace ondessa::platform::x11 {
 
 X11BackingStore::X11BackingStore(X11Backend& backend, WindowHandle window, graphics::Size size, graphics::Pixel fill)
-    : WindowBackingStore(size, fill)
+    : WindowBackingStore(graphics::Surface())
     , m_backend(backend)
     , m_window(window)
+    , m_composed(*this, m_pixels, size, fill)
 {
 }
 
 X11BackingStore::~X11BackingStore() = default;
 
-void X11BackingStore::flush(std::span<const graphics::Rect> dirty)
+std::optional<X11Presenter::PictureInServer> X11BackingStore::inServer(const Picture* picture)
 {
-    const std::optional<X11Presenter::PictureInServer> picture = pictureInServer();
-    const X11Presenter::PictureInServer* shown = picture ? &*picture : nullptr;
-    if (m_pixelsHeldElsewhere)
-        m_backend.presenter().flushServerCopy(m_window, *m_held, m_heldMask, dirty, m_pixels, coveredOverHeld(), shown);
-    else
-        m_backend.presenter().flush(m_window, madePixels(), dirty, shown);
-}
-
-std::optional<X11Presenter::PictureInServer> X11BackingStore::pictureInServer()
-{
-    const PictureDrawing* drawing = pictureApart();
-    if (!drawing)
+    if (!picture)
         return std::nullopt;
-    if (m_sentPicture.source != drawing->picture) {
-        m_sentPicture.inServer.reset();
-        m_sentPicture = { drawing->picture, m_backend.presenter().keepInServer(*drawing->picture) };
-    }
-    if (!m_sentPicture.inServer || !m_backend.presenter().showsFromServer(m_window)) {
-        settlePictureApart();
-        return std::nullopt;
-    }
-    return X11Presenter::PictureInServer { *m_sentPicture.inServer, drawing->at };
+    return X11Presenter::PictureInServer { picture->copy, picture->at };
 }
 
-bool X11BackingStore::captureScreen(graphics::Rect area, graphics::Point at)
+std::shared_ptr<X11ServerCopy> X11BackingStore::copyScreen(graphics::Size size, graphics::Rect area, graphics::Point at)
 {
-    if (auto copy = m_backend.capture().copyScreenFor(m_window, size(), area, at)) {
-        m_held = std::move(copy);
-        holdPixelsElsewhere();
-        return true;
-    }
-    return m_backend.captureScreen(pixels(), area, at);
+    return m_backend.capture().copyScreenFor(m_window, size, area, at);
 }
 
-std::function<graphics::Surface()> X11BackingStore::keepHeldCopy()
+bool X11BackingStore::readScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
-    return [copy = m_held] { return copy->read(); };
+    return m_backend.captureScreen(target, area, at);
 }
 
-void X11BackingStore::fetchPixels()
+bool X11BackingStore::read(const X11ServerCopy& copy, graphics::Surface& target)
 {
-    if (!m_backend.capture().readServerCopy(*m_held, m_pixels))
-        m_pixels.fill(graphics::kOpaque); // the server failed: black, as an unreadable screen
-    m_pixels.maskRect(m_pixels.rect(), m_heldMask);
-    m_held.reset();
+    return m_backend.capture().readServerCopy(copy, target);
+}
+
+std::function<graphics::Surface()> X11BackingStore::readLater(std::shared_ptr<X11ServerCopy> copy)
+{
+    return [copy = std::move(copy)] { return copy->read(); };
+}
+
+std::unique_ptr<X11ServerCopy> X11BackingStore::keep(const graphics::Surface& picture)
+{
+    return m_backend.presenter().keepInServer(picture);
+}
+
+bool X11BackingStore::showsCopies()
+{
+    return m_backend.presenter().showsFromServer(m_window);
+}
+
+void X11BackingStore::show(const graphics::Surface& pixels, std::span<const graphics::Rect> dirty, const Picture* picture)
+{
+    const std::optional<X11Presenter::PictureInServer> shown = inServer(picture);
+    m_backend.presenter().flush(m_window, pixels, dirty, shown ? &*shown : nullptr);
+}
+
+void X11BackingStore::showHeld(const X11ServerCopy& held, graphics::Pixel mask, std::span<const graphics::Rect> dirty,
+    const graphics::Surface& pixels, std::span<const graphics::Rect> covered, const Picture* picture)
+{
+    const std::optional<X11Presenter::PictureInServer> shown = inServer(picture);
+    m_backend.presenter().flushServerCopy(m_window, held, mask, dirty, pixels, covered, shown ? &*shown : nullptr);
 }
 
 } // namespace ondessa::platform::x11
