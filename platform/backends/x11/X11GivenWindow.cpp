@@ -90,7 +90,7 @@ void X11Backend::readGivenWindowBounds()
 
 bool X11Backend::captureScreenshot(graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
-    if (!linuxos::XScreenSaverSettings::read(linuxos::XScreenSaverSettings::userFile()).grabDesktopImages())
+    if (!linuxos::XScreenSaverSettings::readInForce().grabDesktopImages())
         return false;
     const Pixmap pixmap = screenshotPixmap(m_display, m_givenWindow);
     if (!pixmap)

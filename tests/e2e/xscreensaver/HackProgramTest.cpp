@@ -56,6 +56,8 @@ protected:
         XSync(x, False);
         m_home = std::filesystem::temp_directory_path() / ("vantor1-hack-home-" + std::to_string(getpid()));
         std::filesystem::create_directories(m_home);
+        // As if the user ticked "Grab desktop images": Debian's own defaults say no.
+        writeSettings("grabDesktopImages:\tTrue\n");
     }
 
     void TearDown() override
@@ -141,18 +143,27 @@ protected:
 struct BackdropCase {
     const char* what;
     bool screenshot;
-    const char* settings; // ~/.xscreensaver
+    const char* settings; // ~/.xscreensaver; the system's app-defaults are Debian's
     std::uint32_t backdrop;
 };
+
+constexpr const char* kAppDefaults = "/etc/X11/app-defaults/XScreenSaver";
 
 class HackBackdropTest : public HackWindowTest, public ::testing::WithParamInterface<BackdropCase> { };
 
 TEST_P(HackBackdropTest, TheWindowShowsItsPartOfTheScreenshotThroughTheGlassOrBlackAndThePicture)
 {
     const BackdropCase& c = GetParam();
+    std::ifstream appDefaults(kAppDefaults);
+    const std::string defaults((std::istreambuf_iterator<char>(appDefaults)), std::istreambuf_iterator<char>());
+    ASSERT_NE(defaults.find("*grabDesktopImages:\tFalse"), std::string::npos)
+        << kAppDefaults << " is not Debian's (scripts/setup.sh installs xscreensaver)";
     if (c.screenshot)
         nameScreenshot();
-    writeSettings(c.settings);
+    if (c.settings)
+        writeSettings(c.settings);
+    else
+        std::filesystem::remove(m_home / ".xscreensaver");
     startOnChild();
     EXPECT_TRUE(backdropShows(c.backdrop)) << std::hex << pixel(kLeft + kChildWidth - 4, kTop + kChildHeight / 2);
     EXPECT_TRUE(waitUntil([&] { return picturePixels(0, kChildHeight) > 10000; }, 5000ms)) << "no picture in the window";
@@ -160,9 +171,11 @@ TEST_P(HackBackdropTest, TheWindowShowsItsPartOfTheScreenshotThroughTheGlassOrBl
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, HackBackdropTest,
-    ::testing::Values(BackdropCase { "screenshot", true, "timeout: 0:10:00\n", kTint },
+    ::testing::Values(BackdropCase { "screenshot", true, "timeout: 0:10:00\ngrabDesktopImages:\tTrue\n", kTint },
         BackdropCase { "grabDesktopImages_off", true, "mode:\t\tone\ngrabDesktopImages:\tFalse\n", 0x000000 },
-        BackdropCase { "no_screenshot", false, "", 0x000000 }),
+        BackdropCase { "no_line_takes_the_app_defaults", true, "timeout: 0:10:00\n", 0x000000 },
+        BackdropCase { "no_user_file_takes_the_app_defaults", true, nullptr, 0x000000 },
+        BackdropCase { "no_screenshot", false, "grabDesktopImages:\tTrue\n", 0x000000 }),
     [](const auto& testCase) { return ondessa::testing_support::caseName(testCase.param.what); });
 
 // The daemon (or the preview's owner) holds the input: the hack takes none, shows the cursor it
@@ -209,6 +222,54 @@ TEST_F(HackWindowTest, TakesNoGrabIgnoresInputRunsOncePerWindowAndFollowsTheWind
     XSync(x, False);
     EXPECT_TRUE(waitUntil([&] { return picturePixels(kChildHeight + 100, kChildHeight + 280) > 5000; }, 10000ms))
         << "the picture stayed in the window's first size";
+}
+
+// Atoms live as long as the server: however many windows the hack is given, by however many
+// clients, it must not name new ones for each.
+int atomCount(Display* x)
+{
+    // Atoms are numbered from 1 without gaps; the first number with no name ends them.
+    static bool missing = false;
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent* error) {
+        missing = error->error_code == BadAtom;
+        return 0;
+    });
+    int count = 0;
+    for (;; ++count) {
+        missing = false;
+        char* name = XGetAtomName(x, Atom(count + 1));
+        if (name)
+            XFree(name);
+        if (!name || missing)
+            break;
+    }
+    XSetErrorHandler(previous);
+    return count;
+}
+
+TEST_F(HackWindowTest, WindowAfterWindowOfSeveralClientsLeavesNoNewAtomsBehind)
+{
+    Display* x = m_desktop->display();
+    int atomsAfterFirst = 0;
+    for (int run = 0; run < 4; ++run) {
+        // Each window of a client of its own, gone (with its client) before the next.
+        Display* client = XOpenDisplay(display().c_str());
+        ASSERT_NE(client, nullptr);
+        const ::Window window = XCreateSimpleWindow(client, DefaultRootWindow(client), 700, 450, 300, 200, 0, 0, 0x000000);
+        XMapRaised(client, window);
+        XSync(client, False);
+        ProgramProcess hack = startHack({ "--window-id", hexadecimal(window) });
+        EXPECT_TRUE(waitUntil([&] { return pixel(700 + 20, 450 + 20) != 0x000000; }, 8000ms))
+            << "run " << run << ": nothing drawn";
+        kill(hack.processId(), SIGTERM);
+        EXPECT_EQ(hack.waitForExit(3000ms), std::optional<int>(0)) << "run " << run;
+        XCloseDisplay(client);
+        XSync(x, False);
+        if (run == 0)
+            atomsAfterFirst = atomCount(x);
+        else
+            EXPECT_EQ(atomCount(x), atomsAfterFirst) << "run " << run << " named new atoms";
+    }
 }
 
 class HackSignalTest : public HackWindowTest, public ::testing::WithParamInterface<int> { };
