@@ -24,6 +24,7 @@
 #include <optional>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -165,8 +166,9 @@ TEST_P(HackBackdropTest, TheWindowShowsItsPartOfTheScreenshotThroughTheGlassOrBl
     else
         std::filesystem::remove(m_home / ".xscreensaver");
     startOnChild();
+    // The picture first: before the hack draws, the window shows its own black.
+    EXPECT_TRUE(waitUntil([&] { return picturePixels(0, kChildHeight) > 10000; }, 8000ms)) << "no picture in the window";
     EXPECT_TRUE(backdropShows(c.backdrop)) << std::hex << pixel(kLeft + kChildWidth - 4, kTop + kChildHeight / 2);
-    EXPECT_TRUE(waitUntil([&] { return picturePixels(0, kChildHeight) > 10000; }, 5000ms)) << "no picture in the window";
     EXPECT_EQ(pixel(kLeft - 5, kTop + 5), kParentColour) << "drawn outside the window it was given";
 }
 
@@ -249,27 +251,37 @@ int atomCount(Display* x)
 
 TEST_F(HackWindowTest, WindowAfterWindowOfSeveralClientsLeavesNoNewAtomsBehind)
 {
+    // Two windows of each of two clients, all open till the end, so every window has a number
+    // of its own.
     Display* x = m_desktop->display();
+    std::vector<Display*> clients;
+    std::vector<::Window> windows;
+    for (int client = 0; client < 2; ++client) {
+        clients.push_back(XOpenDisplay(display().c_str()));
+        ASSERT_NE(clients.back(), nullptr);
+        for (int window = 0; window < 2; ++window)
+            windows.push_back(XCreateSimpleWindow(clients.back(), DefaultRootWindow(clients.back()), 700, 450, 300, 200, 0, 0, 0x000000));
+        XSync(clients.back(), False);
+    }
     int atomsAfterFirst = 0;
-    for (int run = 0; run < 4; ++run) {
-        // Each window of a client of its own, gone (with its client) before the next.
-        Display* client = XOpenDisplay(display().c_str());
-        ASSERT_NE(client, nullptr);
-        const ::Window window = XCreateSimpleWindow(client, DefaultRootWindow(client), 700, 450, 300, 200, 0, 0, 0x000000);
-        XMapRaised(client, window);
+    for (std::size_t run = 0; run < windows.size(); ++run) {
+        Display* client = clients[run / 2];
+        XMapRaised(client, windows[run]);
         XSync(client, False);
-        ProgramProcess hack = startHack({ "--window-id", hexadecimal(window) });
+        ProgramProcess hack = startHack({ "--window-id", hexadecimal(windows[run]) });
         EXPECT_TRUE(waitUntil([&] { return pixel(700 + 20, 450 + 20) != 0x000000; }, 8000ms))
             << "run " << run << ": nothing drawn";
         kill(hack.processId(), SIGTERM);
         EXPECT_EQ(hack.waitForExit(3000ms), std::optional<int>(0)) << "run " << run;
-        XCloseDisplay(client);
-        XSync(x, False);
+        XUnmapWindow(client, windows[run]);
+        XSync(client, False);
         if (run == 0)
             atomsAfterFirst = atomCount(x);
         else
             EXPECT_EQ(atomCount(x), atomsAfterFirst) << "run " << run << " named new atoms";
     }
+    for (Display* client : clients)
+        XCloseDisplay(client);
 }
 
 class HackSignalTest : public HackWindowTest, public ::testing::WithParamInterface<int> { };
