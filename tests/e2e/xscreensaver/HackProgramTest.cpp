@@ -284,6 +284,28 @@ TEST_F(HackWindowTest, WindowAfterWindowOfSeveralClientsLeavesNoNewAtomsBehind)
         XCloseDisplay(client);
 }
 
+// Started together in one window (a daemon restarting a hack, or two daemons): one draws, the
+// other ends at once.
+TEST_F(HackWindowTest, OfHacksStartedTogetherInOneWindowOneRuns)
+{
+    std::vector<ProgramProcess> hacks;
+    hacks.reserve(3);
+    for (int index = 0; index < 3; ++index)
+        hacks.push_back(startHack({ "--window-id", hexadecimal(m_child) }));
+    const auto runningCount = [&] {
+        int count = 0;
+        for (ProgramProcess& hack : hacks)
+            count += hack.running();
+        return count;
+    };
+    EXPECT_TRUE(waitUntil([&] { return runningCount() == 1; }, 8000ms)) << runningCount() << " hacks kept running";
+    EXPECT_TRUE(waitUntil([&] { return picturePixels(0, kChildHeight) > 10000; }, 8000ms)) << "none draws";
+    EXPECT_EQ(runningCount(), 1);
+    for (ProgramProcess& hack : hacks)
+        if (!hack.running())
+            EXPECT_EQ(hack.waitForExit(0ms), std::optional<int>(0));
+}
+
 class HackSignalTest : public HackWindowTest, public ::testing::WithParamInterface<int> { };
 
 TEST_P(HackSignalTest, EndsAtOnceAndCleanlyLeavingTheWindowAndNoSharedMemory)
