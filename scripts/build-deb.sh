@@ -25,9 +25,13 @@ else
 fi
 [ -x "$source_copy/debian/rules" ] || { echo "build-deb: could not copy the tree to $source_copy" >&2; exit 1; }
 
-# The compiler cache, where there is one, as Debian's own builders offer it: by PATH.
-if [ -d /usr/lib/ccache ]; then
-  export PATH=/usr/lib/ccache:$PATH CCACHE_BASEDIR=$output
+# The compiler cache, where there is one, as Debian's own builders offer it: by PATH. debhelper
+# gives the build a HOME of its own, so the cache is named here or it starts empty every time.
+# The build folder is mapped out of every object (-ffile-prefix-map), so that option, the one
+# thing naming the folder, need not part a build in one folder from a build in another.
+if [ -d /usr/lib/ccache ] && command -v ccache >/dev/null; then
+  CCACHE_DIR=$(ccache --get-config cache_dir)
+  export PATH=/usr/lib/ccache:$PATH CCACHE_DIR CCACHE_BASEDIR=$output CCACHE_IGNOREOPTIONS='-ffile-prefix-map=*'
 fi
 export DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}"
 (cd "$source_copy" && dpkg-buildpackage -us -uc -b) >"$output/build.log" 2>&1 || {
