@@ -1,16 +1,10 @@
 #include "platform/backends/x11/X11Backend.h"
 
+#include "platform/backends/x11/X11BackingStore.h"
 #include "platform/backends/x11/X11ErrorTrap.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xresource.h>
-#include <X11/extensions/Xrandr.h>
-
-#include <bit>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace ondessa::platform::x11 {
 
@@ -22,13 +16,6 @@ std::string displayLabel(const char* displayName)
         return displayName;
     const char* fromEnvironment = std::getenv("DISPLAY");
     return fromEnvironment ? fromEnvironment : "";
-}
-
-// Shared memory only works with a server on this machine, reached through its local socket.
-bool isLocalConnection(Display* display)
-{
-    const std::string name = DisplayString(display);
-    return name.starts_with(":") || name.starts_with("unix:") || name.starts_with("/");
 }
 
 } // namespace
@@ -47,7 +34,7 @@ Result<std::unique_ptr<X11Backend>> X11Backend::open(const char* displayName, co
     }
     std::unique_ptr<X11Backend> backend(new X11Backend(display, identity, givenWindow));
     std::string error;
-    if (!backend->initialize(error))
+    if (!backend->initialize(givenWindow, error))
         return Error { programName + ": " + error };
     return backend;
 }
@@ -61,211 +48,172 @@ Result<std::unique_ptr<X11WindowSystem>> X11WindowSystem::open(const char* displ
 }
 
 X11Backend::X11Backend(Display* display, const ProgramIdentity& identity, ::Window givenWindow)
-    : m_display(display)
+    : m_identity(identity)
+    , m_connection(display)
+    , m_sharedMemory(display)
     // One saver per display; drawn into given windows, one per window (a daemon runs one per monitor).
     , m_instanceGuard(display, DefaultRootWindow(display), identity.instanceName, identity.name, givenWindow)
-    , m_identity(identity)
-    , m_givenWindow(givenWindow)
+    , m_monitors(m_connection)
+    , m_cursor(m_connection)
+    , m_windows(m_connection, m_monitors, m_cursor, m_instanceGuard, m_identity)
+    , m_eventPump(m_connection, m_sharedMemory, m_monitors, m_windows, *this)
+    , m_presenter(m_connection, m_monitors, m_sharedMemory, *this, m_eventPump)
+    , m_capture(m_connection, m_monitors, m_sharedMemory, *this)
 {
-    *m_connection = display;
-    m_sharedImages->display = display; // so a band let go is detached from the server at once
 }
 
-bool X11Backend::initialize(std::string& error)
+bool X11Backend::initialize(::Window givenWindow, std::string& error)
 {
-    m_screen = DefaultScreen(m_display);
-    m_root = RootWindow(m_display, m_screen);
-    m_clientByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-
-    // Prefer a 24-bit TrueColor visual: its 32-bit pixels are exactly our surfaces' pixels.
-    XVisualInfo info {};
-    if (m_givenWindow) {
-        if (!adoptGivenWindow(error))
-            return false;
-    } else if (XMatchVisualInfo(m_display, m_screen, 24, TrueColor, &info)) {
-        m_visual = info.visual;
-        m_depth = 24;
-    } else {
-        m_visual = DefaultVisual(m_display, m_screen);
-        m_depth = DefaultDepth(m_display, m_screen);
-        if (m_visual->c_class != TrueColor && m_visual->c_class != DirectColor) {
-            error = "the display offers no true-colour visual";
-            return false;
-        }
+    Display* display = m_connection.display();
+    std::optional<X11Connection::Drawing> drawing;
+    if (givenWindow && !(drawing = X11GivenWindow::inspect(display, givenWindow, error)))
+        return false;
+    if (!m_connection.initialize(drawing, error))
+        return false;
+    if (givenWindow) {
+        m_givenWindow = std::make_unique<X11GivenWindow>(m_connection, m_monitors, m_capture, givenWindow);
+        m_eventPump.follow(*m_givenWindow);
     }
-    if (!m_givenWindow && m_visual == DefaultVisual(m_display, m_screen)) {
-        m_colormap = DefaultColormap(m_display, m_screen);
-    } else if (!m_givenWindow) {
-        m_colormap = XCreateColormap(m_display, m_root, m_visual, AllocNone);
-        m_ownsColormap = true;
-    }
-
-    int bitsPerPixel = 0;
-    int formatCount = 0;
-    if (XPixmapFormatValues* formats = XListPixmapFormats(m_display, &formatCount)) {
-        for (int i = 0; i < formatCount; ++i)
-            if (formats[i].depth == m_depth)
-                bitsPerPixel = formats[i].bits_per_pixel;
-        XFree(formats);
-    }
-    const bool rgbMasks = m_visual->red_mask == 0xFF0000 && m_visual->green_mask == 0xFF00 && m_visual->blue_mask == 0xFF;
-    m_layout = (rgbMasks && bitsPerPixel == 32) ? PixelLayout::Direct : PixelLayout::Converted;
-    m_format = X11PixelFormat(m_visual->red_mask, m_visual->green_mask, m_visual->blue_mask);
-
-    // Asked for by name first: Xlib warns on stderr when a server lacks an extension it is used on.
-    int major = 0, minor = 0;
-    int opcode = 0, firstEvent = 0, firstError = 0;
-    Bool sharedPixmaps = False;
-    if (isLocalConnection(m_display) && XQueryExtension(m_display, "MIT-SHM", &opcode, &firstEvent, &firstError)
-        && XShmQueryVersion(m_display, &major, &minor, &sharedPixmaps)
-        && ImageByteOrder(m_display) == m_clientByteOrder) {
-        m_sharedMemoryAvailable = true; // confirmed by the first attach, which fails on a remote server
-        m_shmCompletionType = XShmGetEventBase(m_display) + ShmCompletion;
-    }
-
-    // Held keys repeat as presses only, the way the program's key handlers expect.
-    Bool detectable = False;
-    XkbSetDetectableAutoRepeat(m_display, True, &detectable);
-
-    internAtoms();
-    m_screenSize = { DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen) };
-    m_dotsPerInch = readResourceDotsPerInch();
-    XSelectInput(m_display, m_root, StructureNotifyMask | PropertyChangeMask);
-    int randrError = 0;
-    if (XQueryExtension(m_display, "RANDR", &opcode, &firstEvent, &firstError)
-        && XRRQueryExtension(m_display, &m_randrEventBase, &randrError) == False)
-        m_randrEventBase = -1;
-    openOtherScreens();
-    readMonitors();
+    m_sharedMemory.initialize(m_connection.clientByteOrder());
+    m_monitors.initialize(m_givenWindow ? &m_givenWindow->bounds() : nullptr);
     return true;
-}
-
-void X11Backend::internAtoms()
-{
-    const char* names[] = { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS", "_NET_WM_STATE",
-        "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MODAL",
-        "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
-        "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_ICON", "_NET_WM_PID", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "WM_STATE" };
-    constexpr int count = int(sizeof names / sizeof names[0]);
-    Atom atoms[count] = {};
-    XInternAtoms(m_display, const_cast<char**>(names), count, False, atoms);
-    m_atoms = { atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8], atoms[9],
-        atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15], atoms[16], atoms[17] };
 }
 
 X11Backend::~X11Backend()
 {
-    if (!m_display)
-        return;
-    std::vector<::Window> windows;
-    for (auto& [handle, state] : m_windows) {
-        releaseInput(state);
-        destroySharedImage(state);
-        if (!state.destroyedByOthers && !state.given)
-            XDestroyWindow(m_display, state.xWindow);
-        windows.push_back(state.xWindow);
-    }
-    m_windows.clear();
-    if (m_gc)
-        XFreeGC(m_display, m_gc);
-    if (m_serverCopyGc)
-        XFreeGC(m_display, m_serverCopyGc);
+    // The rest goes with the parts, the display last.
     if (m_instanceGuard.owner())
-        XDestroyWindow(m_display, m_instanceGuard.owner());
-    if (m_blankCursor)
-        XFreeCursor(m_display, m_blankCursor);
-    if (m_ownsColormap)
-        XFreeColormap(m_display, m_colormap);
-    closeScreens();
-    m_captureBand.reset();
-    m_sharedImages->display = nullptr; // the server lets go of every segment as we disconnect
-    *m_connection = nullptr; // and of every pixmap
-    XCloseDisplay(m_display);
-    for (const ::Window window : windows) // after the last errors of their requests came in
-        X11ErrorTrap::disownWindow(window);
+        XDestroyWindow(m_connection.display(), m_instanceGuard.owner());
+}
+
+X11Window* X11Backend::findWindow(WindowHandle window)
+{
+    if (m_givenWindow)
+        if (X11Window* given = m_givenWindow->find(window))
+            return given;
+    return m_windows.find(window);
+}
+
+WindowHandle X11Backend::handleOf(::Window xWindow) const
+{
+    const WindowHandle own = m_windows.handleOf(xWindow);
+    if (own != kNoWindow || !m_givenWindow)
+        return own;
+    return xWindow == m_givenWindow->xWindow() ? m_givenWindow->handle() : kNoWindow;
+}
+
+X11WindowSystem::NativeWindow X11Backend::nativeWindow(WindowHandle window) const
+{
+    if (const X11Window* own = m_windows.find(window))
+        return own->xWindow;
+    return m_givenWindow && window != kNoWindow && window == m_givenWindow->handle() ? m_givenWindow->xWindow() : 0;
 }
 
 ScreenMetrics X11Backend::screenMetrics() const
 {
-    const graphics::Rect primary = m_monitors.front().bounds;
-    return { { primary.width, primary.height }, m_dotsPerInch, m_dotsPerInch };
+    const graphics::Rect primary = m_monitors.monitors().front().bounds;
+    return { { primary.width, primary.height }, m_connection.dotsPerInch(), m_connection.dotsPerInch() };
 }
 
-std::optional<Event> X11Backend::noteRootChange(const XEvent& event)
+std::vector<Monitor> X11Backend::monitors() const
 {
-    const bool randrNote = m_randrEventBase >= 0
-        && (event.type == m_randrEventBase + RRScreenChangeNotify || event.type == m_randrEventBase + RRNotify);
-    if (event.type == ConfigureNotify || randrNote) {
-        // The root's size as the server has it now: a nested server's RandR may report a
-        // size of its own in its notes.
-        ::Window root = 0;
-        int x = 0, y = 0;
-        unsigned width = 0, height = 0, border = 0, depth = 0;
-        if (XGetGeometry(m_display, m_root, &root, &x, &y, &width, &height, &border, &depth))
-            m_screenSize = { int(width), int(height) };
-        if (!readMonitors())
-            return std::nullopt;
-        return DisplayChangedEvent {};
-    }
-    if (event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER) {
-        const float dotsPerInch = readResourceDotsPerInch();
-        if (dotsPerInch == m_dotsPerInch)
-            return std::nullopt;
-        m_dotsPerInch = dotsPerInch;
-        return DisplayChangedEvent {};
-    }
-    return std::nullopt;
+    return m_monitors.monitors();
 }
 
-float X11Backend::readResourceDotsPerInch() const
+bool X11Backend::captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
-    // Desktops publish their font scaling as Xft.dpi in the root window's resources. Read from
-    // the server each time: Xlib's copy is the one from when we connected.
-    constexpr float kDefault = 96.0f;
-    Atom propertyType = None;
-    int format = 0;
-    unsigned long length = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(m_display, m_root, XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING, &propertyType, &format, &length,
-            &remaining, &data)
-            != Success
-        || !data) {
-        return kDefault;
-    }
-    const std::string resources(reinterpret_cast<const char*>(data), length);
-    XFree(data);
-    static const bool initialized = (XrmInitialize(), true);
-    (void)initialized;
-    XrmDatabase database = XrmGetStringDatabase(resources.c_str());
-    if (!database)
-        return kDefault;
-    float result = kDefault;
-    char* type = nullptr;
-    XrmValue value {};
-    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
-        const std::string text(value.addr, value.size);
-        char* end = nullptr;
-        const double parsed = std::strtod(text.c_str(), &end);
-        if (end != text.c_str() && parsed >= 24.0 && parsed <= 960.0)
-            result = float(parsed);
-    }
-    XrmDestroyDatabase(database);
-    return result;
+    if (m_givenWindow)
+        return m_givenWindow->captureScreenshot(target, area, at); // the root shows the daemon's window
+    return m_capture.captureScreen(target, area, at);
 }
 
-// The coarse clock is read without the time-stamp counter and costs a fraction of the precise
-// one; its few milliseconds of resolution are plenty for timers and for pacing socket reads,
-// which are asked for thousands of times a second. Both clocks count from the same origin.
-TimePoint X11Backend::now() const
+// The daemon's window stands in for the full-screen window; every other window is our own.
+WindowHandle X11Backend::createWindow(const WindowDescription& description)
 {
-    timespec coarse {};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);
-    return TimePoint(std::chrono::seconds(coarse.tv_sec) + std::chrono::nanoseconds(coarse.tv_nsec));
+    if (description.kind == WindowKind::FullScreen && m_givenWindow)
+        return m_givenWindow->attach(m_windows.newHandle());
+    return m_windows.create(description);
+}
+
+void X11Backend::destroyWindow(WindowHandle window)
+{
+    if (!findWindow(window))
+        return;
+    m_presenter.forget(window);
+    if (m_givenWindow && m_givenWindow->find(window))
+        m_givenWindow->detach();
+    else
+        m_windows.destroy(window);
+}
+
+void X11Backend::setWindowBounds(WindowHandle window, graphics::Rect bounds)
+{
+    m_windows.setBounds(window, bounds); // the daemon's window: its size is the daemon's to set; we follow it
+}
+
+void X11Backend::showWindow(WindowHandle window)
+{
+    if (X11Window* given = m_givenWindow ? m_givenWindow->find(window) : nullptr)
+        given->shown = true; // the daemon shows it and holds the input
+    else
+        m_windows.show(window);
+}
+
+void X11Backend::hideWindow(WindowHandle window)
+{
+    if (X11Window* given = m_givenWindow ? m_givenWindow->find(window) : nullptr)
+        given->shown = false; // unmapped, it would show the desktop the daemon hides
+    else
+        m_windows.hide(window);
+}
+
+std::unique_ptr<WindowBackingStore> X11Backend::createBackingStore(WindowHandle window, graphics::Size size, graphics::Pixel fill)
+{
+    return std::make_unique<X11BackingStore>(*this, window, size, fill);
+}
+
+std::function<graphics::Surface()> X11Backend::keepCopy(const graphics::Surface& pixels)
+{
+    return m_presenter.keepCopy(pixels);
 }
 
 std::optional<int> X11Backend::showMessageBox(WindowHandle, std::string_view, std::string_view)
 {
     return std::nullopt; // X has no message box: the runtime draws its own
+}
+
+std::optional<Event> X11Backend::pollEvent()
+{
+    return m_eventPump.pollEvent();
+}
+
+void X11Backend::waitForEvents(TimePoint deadline)
+{
+    m_eventPump.waitForEvents(deadline);
+}
+
+void X11Backend::waitForNextFrame()
+{
+    m_eventPump.waitForNextFrame();
+}
+
+TimePoint X11Backend::now() const
+{
+    return m_eventPump.now();
+}
+
+void X11Backend::setCursorVisible(bool visible)
+{
+    m_cursor.setVisible(visible);
+    m_windows.applyCursor(); // the daemon's cursor stays: blank over its window, shown in the preview
+    XFlush(m_connection.display());
+}
+
+void X11Backend::disableSharedMemory()
+{
+    m_sharedMemory.disable();
+    m_capture.dropBand();
+    m_presenter.dropBands();
 }
 
 } // namespace ondessa::platform::x11

@@ -41,7 +41,7 @@ protected:
 private:
     // The picture kept apart, as the server holds it; nothing (it is settled here) where the
     // window cannot show it from there.
-    std::optional<X11Backend::PictureInServer> pictureInServer();
+    std::optional<X11Presenter::PictureInServer> pictureInServer();
 
     X11Backend& m_backend;
     WindowHandle m_window;

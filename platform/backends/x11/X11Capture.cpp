@@ -1,9 +1,4 @@
-// Copies of the screen into surfaces. The root window's image holds what every window on it
-// shows; it comes band by band through one small shared buffer, reused: replies through the
-// connection would land in freshly allocated memory for every band, and a screen-sized shared
-// buffer would be fresh memory on both sides.
-
-#include "platform/backends/x11/X11Backend.h"
+#include "platform/backends/x11/X11Capture.h"
 
 #include "platform/backends/x11/X11ErrorTrap.h"
 
@@ -19,28 +14,35 @@ constexpr int kBandBytes = 1 << 20;
 
 } // namespace
 
-bool X11Backend::captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
+X11Capture::X11Capture(X11Connection& connection, X11Monitors& monitors, X11SharedMemory& sharedMemory, X11WindowLookup& windows)
+    : m_connection(connection)
+    , m_display(connection.display())
+    , m_monitors(monitors)
+    , m_sharedMemory(sharedMemory)
+    , m_windows(windows)
 {
-    if (m_givenWindow)
-        return captureScreenshot(target, area, at); // the root shows the daemon's window
-    const int screenIndex = screenOf(area);
-    area = toRoot(screenIndex, area);
-    const graphics::Rect screen { 0, 0, m_screens[std::size_t(screenIndex)].desktop.width,
-        m_screens[std::size_t(screenIndex)].desktop.height };
+}
+
+bool X11Capture::captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
+{
+    const int screenIndex = m_monitors.screenOf(area);
+    area = m_monitors.toRoot(screenIndex, area);
+    const graphics::Rect screen { 0, 0, m_monitors.screen(screenIndex).desktop.width,
+        m_monitors.screen(screenIndex).desktop.height };
     graphics::Point to = at;
     const graphics::Rect from = graphics::clipCopy(area, screen, to, target.rect());
     if (from.isEmpty())
         return true;
     if (screenIndex != 0) {
-        const ScreenPlace& place = m_screens[std::size_t(screenIndex)];
+        const X11Monitors::ScreenPlace& place = m_monitors.screen(screenIndex);
         Visual* rootVisual = DefaultVisual(m_display, place.number);
         return captureDrawable(place.root, X11PixelFormat(rootVisual->red_mask, rootVisual->green_mask, rootVisual->blue_mask),
             target, from, to);
     }
-    return captureByBands(m_root, target, from, to);
+    return captureByBands(m_connection.root(), target, from, to);
 }
 
-bool X11Backend::captureDrawable(::Drawable drawable, const X11PixelFormat& format, graphics::Surface& target,
+bool X11Capture::captureDrawable(::Drawable drawable, const X11PixelFormat& format, graphics::Surface& target,
     graphics::Rect area, graphics::Point at)
 {
     const int bandRows = std::max(1, kBandBytes / std::max(1, area.width * 4));
@@ -59,15 +61,15 @@ bool X11Backend::captureDrawable(::Drawable drawable, const X11PixelFormat& form
     return true;
 }
 
-bool X11Backend::captureByBands(Drawable source, graphics::Surface& target, graphics::Rect area, graphics::Point at)
+bool X11Capture::captureByBands(Drawable source, graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
-    Visual* rootVisual = DefaultVisual(m_display, m_screen);
-    const int rootDepth = DefaultDepth(m_display, m_screen);
+    Visual* rootVisual = DefaultVisual(m_display, m_connection.screen());
+    const int rootDepth = DefaultDepth(m_display, m_connection.screen());
     const X11PixelFormat format(rootVisual->red_mask, rootVisual->green_mask, rootVisual->blue_mask);
-    const int screenWidth = m_screenSize.width;
+    const int screenWidth = m_monitors.rootSize().width;
     const int bandRows = std::max(1, kBandBytes / std::max(1, screenWidth * 4));
     if (!m_captureBand)
-        m_captureBand = createSharedImage(rootVisual, rootDepth, screenWidth, bandRows);
+        m_captureBand = m_sharedMemory.create(rootVisual, rootDepth, screenWidth, bandRows);
 
     // A failure shows on the first band (the screen cannot be read at all), before any pixel lands.
     for (int top = 0; top < area.height; top += bandRows) {
@@ -100,30 +102,31 @@ bool X11Backend::captureByBands(Drawable source, graphics::Surface& target, grap
     return true;
 }
 
-} // namespace ondessa::platform::x11
-
-namespace ondessa::platform::x11 {
-
-std::shared_ptr<X11ServerCopy> X11Backend::copyScreenFor(WindowHandle window, graphics::Size size, graphics::Rect area, graphics::Point at)
+std::shared_ptr<X11ServerCopy> X11Capture::copyScreenFor(WindowHandle window, graphics::Size size, graphics::Rect area, graphics::Point at)
 {
-    const WindowState* state = findWindow(window);
-    // In a daemon's window the root shows the daemon's own window: the desktop is its screenshot.
-    if (!state || state->screen != 0 || screenOf(area) != 0 || m_givenWindow)
+    const X11Window* state = m_windows.findWindow(window);
+    // Confined to a daemon's window, the root shows the daemon's own window: the desktop is
+    // its screenshot.
+    if (!state || state->screen != 0 || m_monitors.screenOf(area) != 0 || m_monitors.confined())
         return nullptr;
     // The pixmap's pixels go to the window as they are: the same depth and layout as the root's.
-    Visual* rootVisual = DefaultVisual(m_display, m_screen);
-    if (DefaultDepth(m_display, m_screen) != m_depth || rootVisual->red_mask != m_visual->red_mask
-        || rootVisual->green_mask != m_visual->green_mask || rootVisual->blue_mask != m_visual->blue_mask)
+    const int screen = m_connection.screen();
+    Visual* rootVisual = DefaultVisual(m_display, screen);
+    Visual* visual = m_connection.visual();
+    if (DefaultDepth(m_display, screen) != m_connection.depth() || rootVisual->red_mask != visual->red_mask
+        || rootVisual->green_mask != visual->green_mask || rootVisual->blue_mask != visual->blue_mask)
         return nullptr;
+    const graphics::Size rootSize = m_monitors.rootSize();
     graphics::Point to = at;
-    const graphics::Rect from = graphics::clipCopy(toRoot(0, area), { 0, 0, m_screenSize.width, m_screenSize.height }, to,
+    const graphics::Rect from = graphics::clipCopy(m_monitors.toRoot(0, area), { 0, 0, rootSize.width, rootSize.height }, to,
         { 0, 0, size.width, size.height });
     if (to != graphics::Point {} || from.width != size.width || from.height != size.height)
         return nullptr;
-    return X11ServerCopy::copyOf(m_connection, m_root, m_depth, from, m_format);
+    return X11ServerCopy::copyOf(m_connection.serverCopyConnection(), m_connection.root(), m_connection.depth(), from,
+        m_connection.format());
 }
 
-bool X11Backend::readServerCopy(const X11ServerCopy& copy, graphics::Surface& target)
+bool X11Capture::readServerCopy(const X11ServerCopy& copy, graphics::Surface& target)
 {
     return captureByBands(copy.pixmap(), target, { 0, 0, copy.size().width, copy.size().height }, { 0, 0 });
 }

@@ -1,10 +1,4 @@
-// Drawing into a window a screen-saver daemon gives us (XScreenSaver's full-screen window, or
-// the small preview window of its settings). The window stays the daemon's: we only draw into
-// it and follow its size. The daemon holds the input and blanks the cursor, and ends us with a
-// signal; before blanking it copies the screen into a pixmap it names on the window, since by
-// the time we run the root shows only the daemon's black window.
-
-#include "platform/backends/x11/X11Backend.h"
+#include "platform/backends/x11/X11GivenWindow.h"
 
 #include "platform/backends/x11/X11ErrorTrap.h"
 #include "platform/linux/XScreenSaverSettings.h"
@@ -47,52 +41,91 @@ Pixmap screenshotPixmap(Display* display, ::Window window)
 
 } // namespace
 
-bool X11Backend::adoptGivenWindow(std::string& error)
+std::optional<X11Connection::Drawing> X11GivenWindow::inspect(Display* display, ::Window window, std::string& error)
 {
     XWindowAttributes attributes {};
-    X11ErrorTrap trap(m_display);
-    const Status found = XGetWindowAttributes(m_display, m_givenWindow, &attributes);
+    X11ErrorTrap trap(display);
+    const Status found = XGetWindowAttributes(display, window, &attributes);
     if (trap.finish() != Success || !found) {
-        error = "there is no window " + hexadecimal(m_givenWindow) + " on display '" + DisplayString(m_display) + "'";
-        return false;
+        error = "there is no window " + hexadecimal(window) + " on display '" + DisplayString(display) + "'";
+        return std::nullopt;
     }
     if (attributes.c_class == InputOnly || !attributes.visual
         || (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor)) {
-        error = "window " + hexadecimal(m_givenWindow) + " cannot be drawn in: it has no true-colour pixels";
-        return false;
+        error = "window " + hexadecimal(window) + " cannot be drawn in: it has no true-colour pixels";
+        return std::nullopt;
     }
     // Its screen, visual and colours become ours: everything we draw goes into it.
-    m_screen = XScreenNumberOfScreen(attributes.screen);
-    m_root = attributes.root;
-    m_visual = attributes.visual;
-    m_depth = attributes.depth;
-    m_colormap = attributes.colormap ? attributes.colormap : DefaultColormap(m_display, m_screen);
-    readGivenWindowBounds();
-    // Requests on their way to it when the daemon destroys it fail; that is expected.
-    X11ErrorTrap::ownWindow(m_givenWindow);
-    // Its size and its end, never its input: the daemon decides when we end.
-    XSelectInput(m_display, m_givenWindow, ExposureMask | StructureNotifyMask);
-    m_terminationSignals = std::make_unique<linuxos::TerminationSignals>();
-    return true;
+    const int screen = XScreenNumberOfScreen(attributes.screen);
+    return X11Connection::Drawing { screen, attributes.root, attributes.visual, attributes.depth,
+        attributes.colormap ? attributes.colormap : DefaultColormap(display, screen) };
 }
 
-void X11Backend::readGivenWindowBounds()
+X11GivenWindow::X11GivenWindow(X11Connection& connection, X11Monitors& monitors, X11Capture& capture, ::Window window)
+    : m_connection(connection)
+    , m_display(connection.display())
+    , m_monitors(monitors)
+    , m_capture(capture)
+{
+    m_window.xWindow = window;
+    m_window.kind = WindowKind::FullScreen;
+    readBounds();
+    // Requests on their way to it when the daemon destroys it fail; that is expected.
+    X11ErrorTrap::ownWindow(window);
+    connection.disownOnClose(window);
+    // Its size and its end, never its input: the daemon decides when we end.
+    XSelectInput(m_display, window, ExposureMask | StructureNotifyMask);
+}
+
+WindowHandle X11GivenWindow::attach(WindowHandle handle)
+{
+    // Already there, shown and selected for its size and end.
+    const ::Window window = m_window.xWindow;
+    m_window = {};
+    m_window.xWindow = window;
+    m_window.kind = WindowKind::FullScreen;
+    m_window.bounds = m_bounds;
+    m_handle = handle;
+    return handle;
+}
+
+void X11GivenWindow::detach()
+{
+    XSync(m_display, False); // errors of requests still on their way to it are expected, not reported
+    X11ErrorTrap::disownWindow(m_window.xWindow);
+    m_handle = kNoWindow;
+}
+
+X11Window* X11GivenWindow::find(WindowHandle handle)
+{
+    return handle != kNoWindow && handle == m_handle ? &m_window : nullptr;
+}
+
+bool X11GivenWindow::followBounds()
+{
+    readBounds();
+    if (m_handle != kNoWindow)
+        m_window.bounds = m_bounds;
+    return m_monitors.noteConfinedWindowChange();
+}
+
+void X11GivenWindow::readBounds()
 {
     ::Window root = 0, child = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
     X11ErrorTrap trap(m_display);
-    if (XGetGeometry(m_display, m_givenWindow, &root, &x, &y, &width, &height, &border, &depth)
-        && XTranslateCoordinates(m_display, m_givenWindow, root, 0, 0, &x, &y, &child))
-        m_givenBounds = { x, y, int(width), int(height) };
+    if (XGetGeometry(m_display, m_window.xWindow, &root, &x, &y, &width, &height, &border, &depth)
+        && XTranslateCoordinates(m_display, m_window.xWindow, root, 0, 0, &x, &y, &child))
+        m_bounds = { x, y, int(width), int(height) };
     trap.finish();
 }
 
-bool X11Backend::captureScreenshot(graphics::Surface& target, graphics::Rect area, graphics::Point at)
+bool X11GivenWindow::captureScreenshot(graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
     if (!linuxos::XScreenSaverSettings::readInForce().grabDesktopImages())
         return false;
-    const Pixmap pixmap = screenshotPixmap(m_display, m_givenWindow);
+    const Pixmap pixmap = screenshotPixmap(m_display, m_window.xWindow);
     if (!pixmap)
         return false;
     ::Window root = 0;
@@ -100,24 +133,24 @@ bool X11Backend::captureScreenshot(graphics::Surface& target, graphics::Rect are
     unsigned width = 0, height = 0, border = 0, depth = 0;
     X11ErrorTrap trap(m_display);
     const Status known = XGetGeometry(m_display, pixmap, &root, &x, &y, &width, &height, &border, &depth);
-    if (trap.finish() != Success || !known || int(depth) != DefaultDepth(m_display, m_screen))
+    if (trap.finish() != Success || !known || int(depth) != DefaultDepth(m_display, m_connection.screen()))
         return false;
-    Visual* rootVisual = DefaultVisual(m_display, m_screen);
+    Visual* rootVisual = DefaultVisual(m_display, m_connection.screen());
     const X11PixelFormat format(rootVisual->red_mask, rootVisual->green_mask, rootVisual->blue_mask);
 
     // The screenshot is of the whole root: the window's part lies where the window does. One
     // exactly the window's size is of the window alone.
-    readGivenWindowBounds();
+    readBounds();
     const graphics::Size size { int(width), int(height) };
-    graphics::Point origin { m_givenBounds.x, m_givenBounds.y };
-    if (size == graphics::Size { m_givenBounds.width, m_givenBounds.height } && size != m_screenSize)
+    graphics::Point origin { m_bounds.x, m_bounds.y };
+    if (size == graphics::Size { m_bounds.width, m_bounds.height } && size != m_monitors.rootSize())
         origin = { 0, 0 };
     graphics::Point to = at;
     const graphics::Rect from = graphics::clipCopy({ area.x + origin.x, area.y + origin.y, area.width, area.height },
         { 0, 0, size.width, size.height }, to, target.rect());
     if (from.isEmpty())
         return true;
-    return captureDrawable(pixmap, format, target, from, to);
+    return m_capture.captureDrawable(pixmap, format, target, from, to);
 }
 
 } // namespace ondessa::platform::x11

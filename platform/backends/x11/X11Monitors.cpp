@@ -1,10 +1,4 @@
-// Monitors and X screens. The default screen's monitors come from RandR 1.5 (which marks the
-// primary) or from Xinerama, whichever reports more heads: a nested server such as Xephyr
-// joins its heads with Xinerama while its RandR still reports one monitor. Every further X
-// screen is one monitor of its own. Desktop pixels start at the primary monitor's top-left;
-// further screens lie to the right of the ones before them.
-
-#include "platform/backends/x11/X11Backend.h"
+#include "platform/backends/x11/X11Monitors.h"
 
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
@@ -56,24 +50,75 @@ std::vector<Head> xineramaHeads(Display* display)
 
 } // namespace
 
-std::vector<Monitor> X11Backend::monitors() const
+X11Monitors::X11Monitors(X11Connection& connection)
+    : m_connection(connection)
 {
-    return m_monitors;
 }
 
-bool X11Backend::readMonitors()
+X11Monitors::~X11Monitors()
 {
-    const graphics::Rect root { 0, 0, m_screenSize.width, m_screenSize.height };
-    if (m_givenWindow) {
-        // The given window is the whole desktop the program knows: its screen is the window.
-        m_screens.front().desktop = { -m_givenBounds.x, -m_givenBounds.y, root.width, root.height };
-        std::vector<Monitor> monitors { { { 0, 0, m_givenBounds.width, m_givenBounds.height }, 0 } };
+    Display* display = m_connection.display();
+    for (std::size_t index = 1; index < m_screens.size(); ++index) {
+        ScreenPlace& place = m_screens[index];
+        if (place.gc)
+            XFreeGC(display, place.gc);
+        if (place.ownsColormap)
+            XFreeColormap(display, place.colormap);
+    }
+}
+
+void X11Monitors::initialize(const graphics::Rect* confinedTo)
+{
+    Display* display = m_connection.display();
+    m_confinedTo = confinedTo;
+    m_rootSize = { DisplayWidth(display, m_connection.screen()), DisplayHeight(display, m_connection.screen()) };
+    XSelectInput(display, m_connection.root(), StructureNotifyMask | PropertyChangeMask);
+    int opcode = 0, firstEvent = 0, firstError = 0;
+    int randrError = 0;
+    if (XQueryExtension(display, "RANDR", &opcode, &firstEvent, &firstError)
+        && XRRQueryExtension(display, &m_randrEventBase, &randrError) == False)
+        m_randrEventBase = -1;
+    openScreens();
+    readMonitors();
+}
+
+bool X11Monitors::concerns(const XEvent& event) const
+{
+    return isRoot(event.xany.window)
+        || (m_randrEventBase >= 0 && event.type >= m_randrEventBase && event.type <= m_randrEventBase + RRNotify);
+}
+
+bool X11Monitors::noteChange(const XEvent& event)
+{
+    const bool randrNote = m_randrEventBase >= 0
+        && (event.type == m_randrEventBase + RRScreenChangeNotify || event.type == m_randrEventBase + RRNotify);
+    if (event.type != ConfigureNotify && !randrNote)
+        return false;
+    // The root's size as the server has it now: a nested server's RandR may report a size of
+    // its own in its notes.
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (XGetGeometry(m_connection.display(), m_connection.root(), &root, &x, &y, &width, &height, &border, &depth))
+        m_rootSize = { int(width), int(height) };
+    return readMonitors();
+}
+
+bool X11Monitors::readMonitors()
+{
+    Display* display = m_connection.display();
+    const graphics::Rect root { 0, 0, m_rootSize.width, m_rootSize.height };
+    if (m_confinedTo) {
+        // The window is the whole desktop the program knows: its screen is the window.
+        const graphics::Rect window = *m_confinedTo;
+        m_screens.front().desktop = { -window.x, -window.y, root.width, root.height };
+        std::vector<Monitor> monitors { { { 0, 0, window.width, window.height }, 0 } };
         const bool changed = monitors != m_monitors;
         m_monitors = std::move(monitors);
         return changed;
     }
-    std::vector<Head> heads = randrHeads(m_display, m_root, m_randrEventBase);
-    if (std::vector<Head> joined = xineramaHeads(m_display); joined.size() > heads.size())
+    std::vector<Head> heads = randrHeads(display, m_connection.root(), m_randrEventBase);
+    if (std::vector<Head> joined = xineramaHeads(display); joined.size() > heads.size())
         heads = std::move(joined);
     // Only what the root window shows; heads clipped to nothing are left out.
     for (Head& head : heads)
@@ -93,7 +138,7 @@ bool X11Backend::readMonitors()
     int right = m_screens.front().desktop.right();
     for (std::size_t index = 1; index < m_screens.size(); ++index) {
         ScreenPlace& place = m_screens[index];
-        place.desktop = { right, -origin.y, DisplayWidth(m_display, place.number), DisplayHeight(m_display, place.number) };
+        place.desktop = { right, -origin.y, DisplayWidth(display, place.number), DisplayHeight(display, place.number) };
         right = place.desktop.right();
         monitors.push_back({ place.desktop, int(index) });
     }
@@ -102,72 +147,62 @@ bool X11Backend::readMonitors()
     return changed;
 }
 
-void X11Backend::openOtherScreens()
+void X11Monitors::openScreens()
 {
+    Display* display = m_connection.display();
     ScreenPlace own;
-    own.number = m_screen;
-    own.root = m_root;
-    own.visual = m_visual;
-    own.depth = m_depth;
-    own.colormap = m_colormap;
-    own.format = m_format;
+    own.number = m_connection.screen();
+    own.root = m_connection.root();
+    own.visual = m_connection.visual();
+    own.depth = m_connection.depth();
+    own.colormap = m_connection.colormap();
+    own.format = m_connection.format();
     m_screens.push_back(own);
     // Covers on the other screens draw in a true-colour visual of their own screen; a screen
-    // without one is not covered. A given window is covered by its daemon, screen by screen.
-    for (int number = 0; number < ScreenCount(m_display) && !m_givenWindow; ++number) {
-        if (number == m_screen)
+    // without one is not covered. A desktop confined to a window is covered by whoever gave
+    // it, screen by screen.
+    for (int number = 0; number < ScreenCount(display) && !m_confinedTo; ++number) {
+        if (number == own.number)
             continue;
         ScreenPlace place;
         place.number = number;
-        place.root = RootWindow(m_display, number);
+        place.root = RootWindow(display, number);
         XVisualInfo info {};
-        if (XMatchVisualInfo(m_display, number, 24, TrueColor, &info)) {
+        if (XMatchVisualInfo(display, number, 24, TrueColor, &info)) {
             place.visual = info.visual;
             place.depth = 24;
-        } else if (DefaultVisual(m_display, number)->c_class == TrueColor) {
-            place.visual = DefaultVisual(m_display, number);
-            place.depth = DefaultDepth(m_display, number);
+        } else if (DefaultVisual(display, number)->c_class == TrueColor) {
+            place.visual = DefaultVisual(display, number);
+            place.depth = DefaultDepth(display, number);
         } else {
             continue;
         }
-        if (place.visual == DefaultVisual(m_display, number)) {
-            place.colormap = DefaultColormap(m_display, number);
+        if (place.visual == DefaultVisual(display, number)) {
+            place.colormap = DefaultColormap(display, number);
         } else {
-            place.colormap = XCreateColormap(m_display, place.root, place.visual, AllocNone);
+            place.colormap = XCreateColormap(display, place.root, place.visual, AllocNone);
             place.ownsColormap = true;
         }
         place.format = X11PixelFormat(place.visual->red_mask, place.visual->green_mask, place.visual->blue_mask);
-        XSelectInput(m_display, place.root, StructureNotifyMask);
+        XSelectInput(display, place.root, StructureNotifyMask);
         m_screens.push_back(place);
     }
     if (m_randrEventBase >= 0)
-        XRRSelectInput(m_display, m_root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+        XRRSelectInput(display, own.root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
 }
 
-void X11Backend::closeScreens()
-{
-    for (std::size_t index = 1; index < m_screens.size(); ++index) {
-        ScreenPlace& place = m_screens[index];
-        if (place.gc)
-            XFreeGC(m_display, place.gc);
-        if (place.ownsColormap)
-            XFreeColormap(m_display, place.colormap);
-    }
-    m_screens.clear();
-}
-
-bool X11Backend::isRoot(::Window window) const
+bool X11Monitors::isRoot(::Window window) const
 {
     return std::any_of(m_screens.begin(), m_screens.end(), [&](const ScreenPlace& place) { return place.root == window; });
 }
 
-graphics::Rect X11Backend::toRoot(int screen, graphics::Rect desktop) const
+graphics::Rect X11Monitors::toRoot(int screen, graphics::Rect desktop) const
 {
     const graphics::Rect place = m_screens.at(std::size_t(screen)).desktop;
     return { desktop.x - place.x, desktop.y - place.y, desktop.width, desktop.height };
 }
 
-graphics::Point X11Backend::fromRoot(::Window root, graphics::Point position) const
+graphics::Point X11Monitors::fromRoot(::Window root, graphics::Point position) const
 {
     for (const ScreenPlace& place : m_screens)
         if (place.root == root)
@@ -175,7 +210,7 @@ graphics::Point X11Backend::fromRoot(::Window root, graphics::Point position) co
     return position;
 }
 
-int X11Backend::screenOf(graphics::Rect desktop) const
+int X11Monitors::screenOf(graphics::Rect desktop) const
 {
     int best = 0;
     long long bestArea = -1;

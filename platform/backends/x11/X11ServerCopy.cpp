@@ -1,6 +1,5 @@
 #include "platform/backends/x11/X11ServerCopy.h"
 
-#include "platform/backends/x11/X11Backend.h"
 #include "platform/backends/x11/X11ErrorTrap.h"
 
 #include <X11/Xutil.h>
@@ -92,14 +91,6 @@ graphics::Surface X11ServerCopy::read() const
             return {};
     }
     return pixels;
-}
-
-std::function<graphics::Surface()> X11Backend::keepCopy(const graphics::Surface& pixels)
-{
-    std::shared_ptr<X11ServerCopy> copy = keepInServer(pixels);
-    if (!copy)
-        return {};
-    return [copy] { return copy->read(); };
 }
 
 } // namespace ondessa::platform::x11

@@ -1,10 +1,7 @@
-#include "platform/backends/x11/X11Backend.h"
-
-#include "platform/backends/x11/X11BackingStore.h"
+#include "platform/backends/x11/X11Presenter.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 
 namespace ondessa::platform::x11 {
 
@@ -24,18 +21,31 @@ constexpr int kRequestBytes = 64 << 10;
 
 } // namespace
 
-GC X11Backend::graphicsContext(const WindowState& state)
+X11Presenter::X11Presenter(X11Connection& connection, X11Monitors& monitors, X11SharedMemory& sharedMemory,
+    X11WindowLookup& windows, X11EventPump& eventPump)
+    : m_connection(connection)
+    , m_display(connection.display())
+    , m_monitors(monitors)
+    , m_sharedMemory(sharedMemory)
+    , m_windows(windows)
+    , m_eventPump(eventPump)
 {
-    GC& gc = state.screen == 0 ? m_gc : m_screens[std::size_t(state.screen)].gc;
+}
+
+GC X11Presenter::graphicsContext(const X11Window& state)
+{
+    if (state.screen == 0)
+        return m_connection.windowGc(state.xWindow);
+    GC& gc = m_monitors.screen(state.screen).gc;
     if (!gc)
         gc = XCreateGC(m_display, state.xWindow, 0, nullptr);
     return gc;
 }
 
-void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty,
+void X11Presenter::flush(WindowHandle window, const graphics::Surface& surface, std::span<const graphics::Rect> dirty,
     const PictureInServer* picture)
 {
-    WindowState* state = findWindow(window);
+    const X11Window* state = m_windows.findWindow(window);
     if (!state || surface.isEmpty())
         return;
     const graphics::Rect limit = surface.rect().intersected({ 0, 0, state->bounds.width, state->bounds.height });
@@ -50,23 +60,21 @@ void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, st
         return;
     }
 
-    if (m_sharedMemoryAvailable) {
+    Band& band = m_bands[window];
+    if (m_sharedMemory.available()) {
         const int rows = sharedImageRows(state->bounds.width, state->bounds.height);
-        const bool fits = state->shared && state->shared->image->width == state->bounds.width
-            && state->shared->image->height == rows;
+        const bool fits = band && band->image->width == state->bounds.width && band->image->height == rows;
         if (!fits) {
-            destroySharedImage(*state);
-            state->shared = createSharedImage(m_visual, m_depth, state->bounds.width, rows);
+            band.reset();
+            band = m_sharedMemory.create(m_connection.visual(), m_connection.depth(), state->bounds.width, rows);
         }
     }
-    const std::size_t bandBytes = state->shared
-        ? std::size_t(state->shared->image->bytes_per_line) * std::size_t(state->shared->image->height)
-        : 0;
+    const std::size_t bandBytes = band ? std::size_t(band->image->bytes_per_line) * std::size_t(band->image->height) : 0;
 
     bool grabbed = false;
     auto present = [&](graphics::Rect area) {
         if (std::size_t(area.width) * std::size_t(area.height) * 4 <= bandBytes) {
-            presentThroughBand(*state, surface, area);
+            presentThroughBand(*state, *band, surface, area);
             return;
         }
         // Larger than the band (the first frame, an exposure): plain requests of a few rows each,
@@ -95,15 +103,15 @@ void X11Backend::flush(WindowHandle window, const graphics::Surface& surface, st
     XFlush(m_display);
 }
 
-void X11Backend::presentThroughBand(WindowState& state, const graphics::Surface& surface, graphics::Rect area)
+void X11Presenter::presentThroughBand(const X11Window& state, X11SharedMemory::Image& shared, const graphics::Surface& surface,
+    graphics::Rect area)
 {
-    SharedImage& shared = *state.shared;
-    XImage* header = XShmCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, shared.image->data, &shared.segment,
-        unsigned(area.width), unsigned(area.height));
+    XImage* header = XShmCreateImage(m_display, m_connection.visual(), unsigned(m_connection.depth()), ZPixmap,
+        shared.image->data, &shared.segment, unsigned(area.width), unsigned(area.height));
     if (!header)
         return;
-    waitForSharedImage(shared);
-    m_format.toImage(surface, area, *header, { 0, 0 });
+    m_eventPump.waitForPuts([&] { return shared.putPending; });
+    m_connection.format().toImage(surface, area, *header, { 0, 0 });
     XShmPutImage(m_display, state.xWindow, graphicsContext(state), header, 0, 0, area.x, area.y,
         unsigned(area.width), unsigned(area.height), True);
     shared.putPending = true;
@@ -111,32 +119,32 @@ void X11Backend::presentThroughBand(WindowState& state, const graphics::Surface&
     XDestroyImage(header);
 }
 
-bool X11Backend::describeSurface(const graphics::Surface& surface, XImage& image) const
+bool X11Presenter::describeSurface(const graphics::Surface& surface, XImage& image) const
 {
-    if (m_layout != PixelLayout::Direct || surface.isEmpty())
+    if (m_connection.layout() != X11Connection::PixelLayout::Direct || surface.isEmpty())
         return false;
     image = {};
     image.width = surface.width();
     image.height = surface.height();
     image.format = ZPixmap;
     image.data = const_cast<char*>(reinterpret_cast<const char*>(surface.data()));
-    image.byte_order = m_clientByteOrder;
+    image.byte_order = m_connection.clientByteOrder();
     image.bitmap_unit = 32;
-    image.bitmap_bit_order = m_clientByteOrder;
+    image.bitmap_bit_order = m_connection.clientByteOrder();
     image.bitmap_pad = 32;
-    image.depth = m_depth;
+    image.depth = m_connection.depth();
     image.bytes_per_line = int(surface.strideBytes());
     image.bits_per_pixel = 32;
-    image.red_mask = m_visual->red_mask;
-    image.green_mask = m_visual->green_mask;
-    image.blue_mask = m_visual->blue_mask;
+    image.red_mask = m_connection.visual()->red_mask;
+    image.green_mask = m_connection.visual()->green_mask;
+    image.blue_mask = m_connection.visual()->blue_mask;
     return XInitImage(&image) != 0;
 }
 
 // Windows on another X screen (covers) draw in that screen's visual, converted band by band.
-void X11Backend::presentOnOtherScreen(WindowState& state, const graphics::Surface& surface, graphics::Rect area)
+void X11Presenter::presentOnOtherScreen(const X11Window& state, const graphics::Surface& surface, graphics::Rect area)
 {
-    const ScreenPlace& place = m_screens[std::size_t(state.screen)];
+    const X11Monitors::ScreenPlace& place = m_monitors.screen(state.screen);
     const int rows = std::clamp((1 << 20) / std::max(1, area.width * 4), 1, area.height);
     XImage* image = XCreateImage(m_display, place.visual, unsigned(place.depth), ZPixmap, 0, nullptr, unsigned(area.width),
         unsigned(rows), 32, 0);
@@ -156,10 +164,10 @@ void X11Backend::presentOnOtherScreen(WindowState& state, const graphics::Surfac
     XDestroyImage(image); // frees the pixels too
 }
 
-void X11Backend::presentWithoutSharing(WindowState& state, const graphics::Surface& surface, graphics::Rect area)
+void X11Presenter::presentWithoutSharing(const X11Window& state, const graphics::Surface& surface, graphics::Rect area)
 {
     const GC gc = graphicsContext(state);
-    if (m_layout == PixelLayout::Direct) {
+    if (m_connection.layout() == X11Connection::PixelLayout::Direct) {
         // Our pixels are already the server's: describe the surface as an image and send it.
         XImage image;
         if (!describeSurface(surface, image))
@@ -168,8 +176,8 @@ void X11Backend::presentWithoutSharing(WindowState& state, const graphics::Surfa
             unsigned(area.height));
         return;
     }
-    XImage* image = XCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, 0, nullptr, unsigned(area.width),
-        unsigned(area.height), 32, 0);
+    XImage* image = XCreateImage(m_display, m_connection.visual(), unsigned(m_connection.depth()), ZPixmap, 0, nullptr,
+        unsigned(area.width), unsigned(area.height), 32, 0);
     if (!image)
         return;
     image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * std::size_t(area.height)));
@@ -177,25 +185,26 @@ void X11Backend::presentWithoutSharing(WindowState& state, const graphics::Surfa
         XDestroyImage(image);
         return;
     }
-    m_format.toImage(surface, area, *image, { 0, 0 });
+    m_connection.format().toImage(surface, area, *image, { 0, 0 });
     XPutImage(m_display, state.xWindow, gc, image, 0, 0, area.x, area.y, unsigned(area.width), unsigned(area.height));
     XDestroyImage(image); // frees the pixels too
 }
 
-void X11Backend::flushServerCopy(WindowHandle window, const X11ServerCopy& copy, graphics::Pixel mask,
+void X11Presenter::flushServerCopy(WindowHandle window, const X11ServerCopy& copy, graphics::Pixel mask,
     std::span<const graphics::Rect> dirty, const graphics::Surface& pixels, std::span<const graphics::Rect> covered,
     const PictureInServer* picture)
 {
-    WindowState* state = findWindow(window);
+    const X11Window* state = m_windows.findWindow(window);
     if (!state)
         return;
     const graphics::Rect limit = graphics::Rect { 0, 0, copy.size().width, copy.size().height }.intersected(
         { 0, 0, state->bounds.width, state->bounds.height });
-    const GC gc = serverCopyGc(*state);
+    const GC gc = m_connection.serverCopyGc(state->xWindow);
     // An AND in the visual's layout is exactly the AND of our pixels converted, since each
     // channel keeps its top bits.
-    const unsigned long maskValue = m_format.toValue(mask);
-    const bool masked = maskValue != m_format.toValue(0xFFFFFFFFu);
+    const X11PixelFormat& format = m_connection.format();
+    const unsigned long maskValue = format.toValue(mask);
+    const bool masked = maskValue != format.toValue(0xFFFFFFFFu);
     // Under a grab, so other clients never see the copy before its mask and what covers it.
     XGrabServer(m_display);
     for (const graphics::Rect& rect : dirty) {
@@ -223,86 +232,48 @@ void X11Backend::flushServerCopy(WindowHandle window, const X11ServerCopy& copy,
     XFlush(m_display);
 }
 
-GC X11Backend::serverCopyGc(const WindowState& state)
-{
-    if (!m_serverCopyGc) {
-        XGCValues values {};
-        values.graphics_exposures = False;
-        m_serverCopyGc = XCreateGC(m_display, state.xWindow, GCGraphicsExposures, &values);
-    }
-    return m_serverCopyGc;
-}
-
-void X11Backend::showPicture(WindowState& state, const PictureInServer& picture, graphics::Rect area)
+void X11Presenter::showPicture(const X11Window& state, const PictureInServer& picture, graphics::Rect area)
 {
     const graphics::Rect part = area.intersected(picture.area());
     if (part.isEmpty())
         return;
-    const GC gc = serverCopyGc(state);
+    const GC gc = m_connection.serverCopyGc(state.xWindow);
     XSetFunction(m_display, gc, GXcopy);
     XCopyArea(m_display, picture.copy.pixmap(), state.xWindow, gc, part.x - picture.at.x, part.y - picture.at.y,
         unsigned(part.width), unsigned(part.height), part.x, part.y);
 }
 
-std::unique_ptr<X11ServerCopy> X11Backend::keepInServer(const graphics::Surface& pixels)
+std::unique_ptr<X11ServerCopy> X11Presenter::keepInServer(const graphics::Surface& pixels)
 {
     XImage image;
     if (!describeSurface(pixels, image))
         return nullptr;
-    return X11ServerCopy::keep(m_connection, m_root, m_depth, image, m_format);
+    return X11ServerCopy::keep(m_connection.serverCopyConnection(), m_connection.root(), m_connection.depth(), image,
+        m_connection.format());
 }
 
-bool X11Backend::showsFromServer(WindowHandle window) const
+std::function<graphics::Surface()> X11Presenter::keepCopy(const graphics::Surface& pixels)
 {
-    const WindowState* state = findWindow(window);
-    return state && state->screen == 0 && m_layout == PixelLayout::Direct;
+    std::shared_ptr<X11ServerCopy> copy = keepInServer(pixels);
+    if (!copy)
+        return {};
+    return [copy] { return copy->read(); };
 }
 
-void X11Backend::waitForPuts(const std::function<bool()>& stillPending)
+bool X11Presenter::showsFromServer(WindowHandle window) const
 {
-    const TimePoint giveUp = Clock::now() + std::chrono::seconds(1);
-    while (stillPending()) {
-        XEvent event;
-        if (XCheckTypedEvent(m_display, m_shmCompletionType, &event)) {
-            noteCompletion(reinterpret_cast<const XShmCompletionEvent&>(event));
-            continue;
-        }
-        const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(giveUp - Clock::now()).count();
-        if (remaining <= 0) {
-            // The server has carried out everything once XSync returns.
-            XSync(m_display, False);
-            for (SharedImage* shared : m_sharedImages->live)
-                shared->putPending = false;
-            return;
-        }
-        readSocket(int(remaining));
-    }
+    const X11Window* state = m_windows.findWindow(window);
+    return state && state->screen == 0 && m_connection.layout() == X11Connection::PixelLayout::Direct;
 }
 
-void X11Backend::waitForNextFrame()
+void X11Presenter::forget(WindowHandle window)
 {
-    XFlush(m_display);
-    const TimePoint current = Clock::now();
-    TimePoint tick = m_lastFrameTick + kFramePeriod;
-    if (m_lastFrameTick == TimePoint {} || current - tick > kFramePeriod) {
-        // First frame, or more than a frame late: start the beat again from now.
-        m_lastFrameTick = current;
-        XEventsQueued(m_display, QueuedAfterReading);
-    } else {
-        m_lastFrameTick = tick;
-        // Sleep through to the tick: input and the server's "put done" notes stay in the socket
-        // until the next poll reads them, so a frame costs one wake-up, not one per message.
-        std::this_thread::sleep_until(tick);
-    }
-    m_idlePolls.busy(); // the next poll reads the clock: the socket is due a look after the sleep
-    // The program draws again as soon as this returns: memory the server reads directly must
-    // have been read by then (long since, normally, so this is one look at the socket).
-    waitForPuts([&] {
-        for (const SharedImage* shared : m_sharedImages->live)
-            if (shared->putPending)
-                return true;
-        return false;
-    });
+    m_bands.erase(window);
+}
+
+void X11Presenter::dropBands()
+{
+    m_bands.clear();
 }
 
 } // namespace ondessa::platform::x11

@@ -1,6 +1,10 @@
-#include "platform/backends/x11/X11Backend.h"
+#include "platform/backends/x11/X11EventPump.h"
 
+#include "platform/backends/x11/X11ErrorTrap.h"
+#include "platform/backends/x11/X11GivenWindow.h"
 #include "platform/backends/x11/X11KeyMap.h"
+
+#include <X11/Xatom.h>
 
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
@@ -9,6 +13,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <thread>
 
 namespace ondessa::platform::x11 {
 
@@ -65,22 +70,39 @@ int modifierBitOfKey(int keyCode)
 
 } // namespace
 
+X11EventPump::X11EventPump(X11Connection& connection, X11SharedMemory& sharedMemory, X11Monitors& monitors,
+    X11Windows& ownWindows, X11WindowLookup& windows)
+    : m_connection(connection)
+    , m_display(connection.display())
+    , m_sharedMemory(sharedMemory)
+    , m_monitors(monitors)
+    , m_ownWindows(ownWindows)
+    , m_windows(windows)
+{
+}
+
+void X11EventPump::follow(X11GivenWindow& given)
+{
+    m_given = &given;
+    m_terminationSignals = &given.terminationSignals();
+}
+
 template<typename PointerEvent>
-graphics::Point X11Backend::positionIn(WindowHandle window, const PointerEvent& event) const
+graphics::Point X11EventPump::positionIn(WindowHandle window, const PointerEvent& event)
 {
     if (event.same_screen)
         return { event.x, event.y };
     // The grab reports the pointer on another X screen with no position in the window; its
     // place on the desktop gives one.
-    const WindowState* state = findWindow(window);
+    const X11Window* state = m_windows.findWindow(window);
     if (!state)
         return { event.x, event.y };
-    const graphics::Point onDesktop = fromRoot(event.root, { event.x_root, event.y_root });
-    const graphics::Rect place = m_screens[std::size_t(state->screen)].desktop;
+    const graphics::Point onDesktop = m_monitors.fromRoot(event.root, { event.x_root, event.y_root });
+    const graphics::Rect place = m_monitors.screen(state->screen).desktop;
     return { onDesktop.x - place.x - state->bounds.x, onDesktop.y - place.y - state->bounds.y };
 }
 
-std::optional<Event> X11Backend::pollEvent()
+std::optional<Event> X11EventPump::pollEvent()
 {
     if (m_terminationSignals && m_terminationSignals->requested())
         return TerminationRequestedEvent {};
@@ -107,19 +129,19 @@ std::optional<Event> X11Backend::pollEvent()
     }
 }
 
-std::optional<Event> X11Backend::translate(const XEvent& event)
+std::optional<Event> X11EventPump::translate(const XEvent& event)
 {
-    if (event.type == m_shmCompletionType && m_shmCompletionType >= 0) {
-        noteCompletion(reinterpret_cast<const XShmCompletionEvent&>(event));
+    if (event.type == m_sharedMemory.completionType() && m_sharedMemory.completionType() >= 0) {
+        m_sharedMemory.noteCompletion(reinterpret_cast<const XShmCompletionEvent&>(event));
         return std::nullopt;
     }
 
-    if (isRoot(event.xany.window) || (m_randrEventBase >= 0 && event.type >= m_randrEventBase && event.type <= m_randrEventBase + RRNotify))
+    if (m_monitors.concerns(event))
         return noteRootChange(event);
 
     switch (event.type) {
     case MotionNotify: {
-        const WindowHandle window = handleOf(event.xmotion.window);
+        const WindowHandle window = m_windows.handleOf(event.xmotion.window);
         if (window == kNoWindow)
             return std::nullopt;
         return MouseMoveEvent { window, positionIn(window, event.xmotion), buttonBits(event.xmotion.state),
@@ -127,7 +149,7 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
     }
     case ButtonPress:
     case ButtonRelease: {
-        const WindowHandle window = handleOf(event.xbutton.window);
+        const WindowHandle window = m_windows.handleOf(event.xbutton.window);
         const int button = buttonBit(event.xbutton.button);
         if (window == kNoWindow || button == 0)
             return std::nullopt;
@@ -136,7 +158,7 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
     }
     case KeyPress:
     case KeyRelease: {
-        const WindowHandle window = handleOf(event.xkey.window);
+        const WindowHandle window = m_windows.handleOf(event.xkey.window);
         if (window == kNoWindow)
             return std::nullopt;
         XKeyEvent key = event.xkey;
@@ -155,31 +177,31 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
         return KeyEvent { window, keyCode, pressed, shift };
     }
     case Expose: {
-        const WindowHandle window = handleOf(event.xexpose.window);
+        const WindowHandle window = m_windows.handleOf(event.xexpose.window);
         if (window == kNoWindow)
             return std::nullopt;
         return ExposeEvent { window,
             { event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height } };
     }
     case MapNotify:
-        requestFocus(handleOf(event.xmap.window));
+        m_ownWindows.requestFocus(m_windows.handleOf(event.xmap.window));
         return std::nullopt;
     case VisibilityNotify:
     case UnmapNotify:
-        keepFullScreen(handleOf(event.xany.window), event);
+        keepFullScreen(m_windows.handleOf(event.xany.window), event);
         if (event.type == UnmapNotify)
-            keepMessageBoxShown(handleOf(event.xunmap.window));
+            keepMessageBoxShown(m_windows.handleOf(event.xunmap.window));
         return std::nullopt;
     case ReparentNotify:
-        keepMessageBoxShown(handleOf(event.xreparent.window));
+        keepMessageBoxShown(m_windows.handleOf(event.xreparent.window));
         return std::nullopt;
     case PropertyNotify:
-        if (event.xproperty.atom == m_atoms.wmState)
-            keepMessageBoxShown(handleOf(event.xproperty.window));
+        if (event.xproperty.atom == m_connection.atoms().wmState)
+            keepMessageBoxShown(m_windows.handleOf(event.xproperty.window));
         return std::nullopt;
     case DestroyNotify: {
-        const WindowHandle window = handleOf(event.xdestroywindow.window);
-        WindowState* state = findWindow(window);
+        const WindowHandle window = m_windows.handleOf(event.xdestroywindow.window);
+        X11Window* state = m_windows.findWindow(window);
         if (!state)
             return std::nullopt;
         state->destroyedByOthers = true;
@@ -187,17 +209,14 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
         return WindowDestroyedEvent { window };
     }
     case ConfigureNotify: {
-        if (m_givenWindow && event.xconfigure.window == m_givenWindow) {
+        if (m_given && event.xconfigure.window == m_given->xWindow()) {
             // The daemon's window (or the preview) changed size or place: the program follows.
-            readGivenWindowBounds();
-            if (WindowState* state = findWindow(handleOf(m_givenWindow)))
-                state->bounds = m_givenBounds;
-            if (!readMonitors())
+            if (!m_given->followBounds())
                 return std::nullopt;
             return DisplayChangedEvent {};
         }
         // A window manager may have overruled our size; the shared image follows the real one.
-        if (WindowState* state = findWindow(handleOf(event.xconfigure.window))) {
+        if (X11Window* state = m_windows.findWindow(m_windows.handleOf(event.xconfigure.window))) {
             state->bounds.width = event.xconfigure.width;
             state->bounds.height = event.xconfigure.height;
         }
@@ -212,9 +231,9 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
         return std::nullopt;
     }
     case ClientMessage: {
-        const WindowHandle window = handleOf(event.xclient.window);
-        if (window == kNoWindow || event.xclient.message_type != m_atoms.wmProtocols || event.xclient.format != 32
-            || Atom(event.xclient.data.l[0]) != m_atoms.wmDeleteWindow)
+        const WindowHandle window = m_windows.handleOf(event.xclient.window);
+        if (window == kNoWindow || event.xclient.message_type != m_connection.atoms().wmProtocols || event.xclient.format != 32
+            || Atom(event.xclient.data.l[0]) != m_connection.atoms().wmDeleteWindow)
             return std::nullopt;
         return CloseRequestEvent { window };
     }
@@ -223,11 +242,12 @@ std::optional<Event> X11Backend::translate(const XEvent& event)
     }
 }
 
-void X11Backend::keepFullScreen(WindowHandle handle, const XEvent& event)
+void X11EventPump::keepFullScreen(WindowHandle handle, const XEvent& event)
 {
-    WindowState* state = findWindow(handle);
+    // Only our own: a daemon's window is the daemon's to keep.
+    X11Window* state = m_ownWindows.find(handle);
     const bool overTheDesktop = state && (state->kind == WindowKind::FullScreen || state->kind == WindowKind::Cover);
-    if (!overTheDesktop || !state->shown || state->destroyedByOthers || state->given)
+    if (!overTheDesktop || !state->shown || state->destroyedByOthers)
         return;
     if (event.type == VisibilityNotify) {
         // A window mapped or raised later (a notification) covers part of the saver.
@@ -253,10 +273,10 @@ void X11Backend::keepFullScreen(WindowHandle handle, const XEvent& event)
     // it was first shown, input first.
     state->shown = false;
     state->grabbing = false;
-    showWindow(handle);
+    m_ownWindows.show(handle);
 }
 
-bool X11Backend::readSocket(int timeoutMicroseconds)
+bool X11EventPump::readSocket(int timeoutMicroseconds)
 {
     // A termination signal wakes the wait too: the next poll reports it.
     pollfd descriptors[2] = { { ConnectionNumber(m_display), POLLIN, 0 },
@@ -272,7 +292,7 @@ bool X11Backend::readSocket(int timeoutMicroseconds)
     return XEventsQueued(m_display, QueuedAfterReading) > 0 || terminating;
 }
 
-void X11Backend::waitForEvents(TimePoint deadline)
+void X11EventPump::waitForEvents(TimePoint deadline)
 {
     if (XEventsQueued(m_display, QueuedAfterFlush) > 0)
         return;
@@ -290,7 +310,7 @@ void X11Backend::waitForEvents(TimePoint deadline)
 
 // Our instance selection holds no data: anyone asking for it is told so at once, rather than
 // left waiting for an answer.
-void X11Backend::refuseSelectionRequest(const XSelectionRequestEvent& request)
+void X11EventPump::refuseSelectionRequest(const XSelectionRequestEvent& request)
 {
     XEvent reply {};
     reply.xselection.type = SelectionNotify;
@@ -302,6 +322,108 @@ void X11Backend::refuseSelectionRequest(const XSelectionRequestEvent& request)
     reply.xselection.time = request.time;
     XSendEvent(m_display, request.requestor, False, NoEventMask, &reply);
     XFlush(m_display);
+}
+
+std::optional<Event> X11EventPump::noteRootChange(const XEvent& event)
+{
+    if (event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER) {
+        if (!m_connection.readDotsPerInch())
+            return std::nullopt;
+        return DisplayChangedEvent {};
+    }
+    if (!m_monitors.noteChange(event))
+        return std::nullopt;
+    return DisplayChangedEvent {};
+}
+
+// A shown message box holds its dialog's input, so it must not stay off the screen: when
+// another client unmaps it (the window manager then lets it go, back to the root) or has it
+// iconified, it is mapped and raised again. A window manager that hides it with its dialog
+// (on another virtual desktop) leaves it framed in the normal state, and so do we.
+void X11EventPump::keepMessageBoxShown(WindowHandle handle)
+{
+    const X11Window* state = m_ownWindows.find(handle);
+    if (!state || state->kind != WindowKind::MessageDialog || !state->shown || state->destroyedByOthers)
+        return;
+    X11ErrorTrap trap(m_display); // it may be destroyed meanwhile
+    XWindowAttributes attributes {};
+    const bool read = XGetWindowAttributes(m_display, state->xWindow, &attributes) != 0;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned childCount = 0;
+    const bool placed = XQueryTree(m_display, state->xWindow, &root, &parent, &children, &childCount) != 0;
+    if (children)
+        XFree(children);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long wmState = WithdrawnState;
+    const Atom wmStateAtom = m_connection.atoms().wmState;
+    if (XGetWindowProperty(m_display, state->xWindow, wmStateAtom, 0, 1, False, wmStateAtom, &type, &format, &count,
+            &remaining, &data)
+            == Success
+        && data && format == 32 && count == 1)
+        wmState = *reinterpret_cast<long*>(data);
+    if (data)
+        XFree(data);
+    if (trap.finish() != Success || !read || !placed || attributes.map_state != IsUnmapped)
+        return;
+    if (parent == root || wmState == IconicState) {
+        XMapRaised(m_display, state->xWindow);
+        XFlush(m_display);
+    }
+}
+
+// The coarse clock is read without the time-stamp counter and costs a fraction of the precise
+// one; its few milliseconds of resolution are plenty for timers and for pacing socket reads,
+// which are asked for thousands of times a second. Both clocks count from the same origin.
+TimePoint X11EventPump::now() const
+{
+    timespec coarse {};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);
+    return TimePoint(std::chrono::seconds(coarse.tv_sec) + std::chrono::nanoseconds(coarse.tv_nsec));
+}
+
+void X11EventPump::waitForPuts(const std::function<bool()>& stillPending)
+{
+    const TimePoint giveUp = Clock::now() + std::chrono::seconds(1);
+    while (stillPending()) {
+        XEvent event;
+        if (XCheckTypedEvent(m_display, m_sharedMemory.completionType(), &event)) {
+            m_sharedMemory.noteCompletion(reinterpret_cast<const XShmCompletionEvent&>(event));
+            continue;
+        }
+        const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(giveUp - Clock::now()).count();
+        if (remaining <= 0) {
+            // The server has carried out everything once XSync returns.
+            XSync(m_display, False);
+            m_sharedMemory.forgetPendingPuts();
+            return;
+        }
+        readSocket(int(remaining));
+    }
+}
+
+void X11EventPump::waitForNextFrame()
+{
+    XFlush(m_display);
+    const TimePoint current = Clock::now();
+    TimePoint tick = m_lastFrameTick + kFramePeriod;
+    if (m_lastFrameTick == TimePoint {} || current - tick > kFramePeriod) {
+        // First frame, or more than a frame late: start the beat again from now.
+        m_lastFrameTick = current;
+        XEventsQueued(m_display, QueuedAfterReading);
+    } else {
+        m_lastFrameTick = tick;
+        // Sleep through to the tick: input and the server's "put done" notes stay in the socket
+        // until the next poll reads them, so a frame costs one wake-up, not one per message.
+        std::this_thread::sleep_until(tick);
+    }
+    m_idlePolls.busy(); // the next poll reads the clock: the socket is due a look after the sleep
+    // The program draws again as soon as this returns: memory the server reads directly must
+    // have been read by then (long since, normally, so this is one look at the socket).
+    waitForPuts([&] { return m_sharedMemory.anyPutPending(); });
 }
 
 } // namespace ondessa::platform::x11

@@ -1,4 +1,4 @@
-#include "platform/backends/x11/X11Backend.h"
+#include "platform/backends/x11/X11Windows.h"
 
 #include "platform/backend/DisplayFailure.h"
 #include "platform/backends/x11/X11ErrorTrap.h"
@@ -25,21 +25,58 @@ bool isAscii(const std::string& text)
     return std::all_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
 }
 
+::Window windowProperty(Display* display, ::Window window, Atom property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    ::Window result = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &remaining, &data)
+            == Success
+        && data && type == XA_WINDOW && format == 32 && count == 1)
+        result = ::Window(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return result;
+}
+
 } // namespace
 
-X11Backend::WindowState* X11Backend::findWindow(WindowHandle window)
+X11Windows::X11Windows(X11Connection& connection, X11Monitors& monitors, X11Cursor& cursor,
+    X11InstanceGuard& instanceGuard, const ProgramIdentity& identity)
+    : m_connection(connection)
+    , m_display(connection.display())
+    , m_monitors(monitors)
+    , m_cursor(cursor)
+    , m_instanceGuard(instanceGuard)
+    , m_identity(identity)
+{
+}
+
+X11Windows::~X11Windows()
+{
+    for (auto& [handle, state] : m_windows) {
+        releaseInput(state);
+        if (!state.destroyedByOthers)
+            XDestroyWindow(m_display, state.xWindow);
+        m_connection.disownOnClose(state.xWindow);
+    }
+}
+
+X11Window* X11Windows::find(WindowHandle window)
 {
     const auto found = m_windows.find(window);
     return found == m_windows.end() ? nullptr : &found->second;
 }
 
-const X11Backend::WindowState* X11Backend::findWindow(WindowHandle window) const
+const X11Window* X11Windows::find(WindowHandle window) const
 {
     const auto found = m_windows.find(window);
     return found == m_windows.end() ? nullptr : &found->second;
 }
 
-WindowHandle X11Backend::handleOf(::Window xWindow) const
+WindowHandle X11Windows::handleOf(::Window xWindow) const
 {
     for (const auto& [handle, state] : m_windows)
         if (state.xWindow == xWindow)
@@ -47,33 +84,18 @@ WindowHandle X11Backend::handleOf(::Window xWindow) const
     return kNoWindow;
 }
 
-X11WindowSystem::NativeWindow X11Backend::nativeWindow(WindowHandle window) const
+WindowHandle X11Windows::create(const WindowDescription& description)
 {
-    const WindowState* state = findWindow(window);
-    return state ? state->xWindow : 0;
-}
-
-WindowHandle X11Backend::createWindow(const WindowDescription& description)
-{
-    WindowState state;
+    X11Window state;
     state.kind = description.kind;
-    if (state.kind == WindowKind::FullScreen && m_givenWindow) {
-        // Already there, shown and selected for its size and end (adoptGivenWindow).
-        state.xWindow = m_givenWindow;
-        state.given = true;
-        state.bounds = m_givenBounds;
-        const WindowHandle handle = m_nextHandle++;
-        m_windows.emplace(handle, std::move(state));
-        return handle;
-    }
-    state.screen = description.screen >= 0 && std::size_t(description.screen) < m_screens.size() ? description.screen : 0;
+    state.screen = description.screen >= 0 && std::size_t(description.screen) < m_monitors.screenCount() ? description.screen : 0;
     graphics::Rect bounds = description.bounds;
     if (state.kind == WindowKind::FullScreen && bounds.isEmpty())
-        bounds = m_monitors.front().bounds;
-    state.bounds = toRoot(state.screen, bounds);
+        bounds = m_monitors.monitors().front().bounds;
+    state.bounds = m_monitors.toRoot(state.screen, bounds);
     state.bounds.width = std::clamp(state.bounds.width, 1, 32767);
     state.bounds.height = std::clamp(state.bounds.height, 1, 32767);
-    const ScreenPlace& place = m_screens[std::size_t(state.screen)];
+    const X11Monitors::ScreenPlace& place = m_monitors.screen(state.screen);
     const bool overTheDesktop = state.kind == WindowKind::FullScreen || state.kind == WindowKind::Cover;
 
     XSetWindowAttributes attributes {};
@@ -85,9 +107,9 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
     attributes.event_mask = state.kind == WindowKind::Cover ? ExposureMask | StructureNotifyMask | VisibilityChangeMask
                                                             : kInputEvents | (overTheDesktop ? VisibilityChangeMask : 0);
     if (state.kind == WindowKind::MessageDialog)
-        attributes.event_mask |= PropertyChangeMask; // its WM_STATE: see keepMessageBoxShown
+        attributes.event_mask |= PropertyChangeMask; // its WM_STATE: see X11EventPump::keepMessageBoxShown
     attributes.override_redirect = overTheDesktop ? True : False;
-    attributes.cursor = m_cursorVisible && state.kind != WindowKind::Cover ? None : blankCursor();
+    attributes.cursor = m_cursor.forWindow(state.kind);
     const unsigned long mask = CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect | CWCursor;
 
     state.xWindow = XCreateWindow(m_display, place.root, state.bounds.x, state.bounds.y, unsigned(state.bounds.width),
@@ -104,14 +126,15 @@ WindowHandle X11Backend::createWindow(const WindowDescription& description)
     return handle;
 }
 
-void X11Backend::applyWindowProperties(const WindowState& state, const WindowDescription& description)
+void X11Windows::applyWindowProperties(const X11Window& state, const WindowDescription& description)
 {
+    const X11Connection::Atoms& atoms = m_connection.atoms();
     const ::Window window = state.xWindow;
     const auto* title = reinterpret_cast<const unsigned char*>(description.title.data());
     const int titleLength = int(description.title.size());
-    XChangeProperty(m_display, window, XA_WM_NAME, isAscii(description.title) ? XA_STRING : m_atoms.utf8String, 8,
+    XChangeProperty(m_display, window, XA_WM_NAME, isAscii(description.title) ? XA_STRING : atoms.utf8String, 8,
         PropModeReplace, title, titleLength);
-    XChangeProperty(m_display, window, m_atoms.netWmName, m_atoms.utf8String, 8, PropModeReplace, title, titleLength);
+    XChangeProperty(m_display, window, atoms.netWmName, atoms.utf8String, 8, PropModeReplace, title, titleLength);
 
     XClassHint classHint {};
     std::string instanceName = m_identity.name;
@@ -121,7 +144,7 @@ void X11Backend::applyWindowProperties(const WindowState& state, const WindowDes
     XSetClassHint(m_display, window, &classHint);
 
     const long pid = long(getpid());
-    XChangeProperty(m_display, window, m_atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(m_display, window, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
         reinterpret_cast<const unsigned char*>(&pid), 1);
 
     if (description.icon && !description.icon->isEmpty()) {
@@ -133,14 +156,14 @@ void X11Backend::applyWindowProperties(const WindowState& state, const WindowDes
         cardinals.push_back(unsigned(icon.height()));
         for (int y = 0; y < icon.height(); ++y)
             cardinals.insert(cardinals.end(), icon.row(y), icon.row(y) + icon.width());
-        XChangeProperty(m_display, window, m_atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+        XChangeProperty(m_display, window, atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(cardinals.data()), int(cardinals.size()));
     }
 
     if (state.kind == WindowKind::FullScreen || state.kind == WindowKind::Cover)
         return; // override-redirect: no window manager will read anything else
 
-    Atom protocols[] = { m_atoms.wmDeleteWindow };
+    Atom protocols[] = { atoms.wmDeleteWindow };
     XSetWMProtocols(m_display, window, protocols, 1);
 
     XWMHints hints {};
@@ -151,39 +174,39 @@ void X11Backend::applyWindowProperties(const WindowState& state, const WindowDes
 
     std::vector<Atom> netState;
     if (!description.showInTaskbar) {
-        netState.push_back(m_atoms.netWmStateSkipTaskbar);
-        netState.push_back(m_atoms.netWmStateSkipPager);
+        netState.push_back(atoms.netWmStateSkipTaskbar);
+        netState.push_back(atoms.netWmStateSkipPager);
     }
     if (state.kind == WindowKind::MessageDialog)
-        netState.push_back(m_atoms.netWmStateModal); // a click on its dialog leaves the focus with it
+        netState.push_back(atoms.netWmStateModal); // a click on its dialog leaves the focus with it
 
     if (state.kind == WindowKind::Dialog) {
         // flags = decorations given; decorations = none
         const long motif[5] = { 2, 0, 0, 0, 0 };
-        XChangeProperty(m_display, window, m_atoms.motifHints, m_atoms.motifHints, 32, PropModeReplace,
+        XChangeProperty(m_display, window, atoms.motifHints, atoms.motifHints, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(motif), 5);
-        const Atom type = m_atoms.netWmWindowTypeNormal;
-        XChangeProperty(m_display, window, m_atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+        const Atom type = atoms.netWmWindowTypeNormal;
+        XChangeProperty(m_display, window, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(&type), 1);
     } else {
         // A fixed-size box that belongs to the dialog it speaks for: it can be moved and
         // closed, not resized, maximised or iconified. Some window managers (openbox) offer
-        // iconify whatever the Motif bits say: keepMessageBoxShown brings it straight back.
+        // iconify whatever the Motif bits say: the event pump brings it straight back.
         const long motif[5] = { 1, 4 | 32, 0, 0, 0 }; // flags = functions given; functions = move, close
-        XChangeProperty(m_display, window, m_atoms.motifHints, m_atoms.motifHints, 32, PropModeReplace,
+        XChangeProperty(m_display, window, atoms.motifHints, atoms.motifHints, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(motif), 5);
-        const Atom type = m_atoms.netWmWindowTypeDialog;
-        XChangeProperty(m_display, window, m_atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+        const Atom type = atoms.netWmWindowTypeDialog;
+        XChangeProperty(m_display, window, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
             reinterpret_cast<const unsigned char*>(&type), 1);
-        const WindowState* owner = findWindow(state.owner);
-        XSetTransientForHint(m_display, window, owner ? owner->xWindow : m_root);
+        const X11Window* owner = find(state.owner);
+        XSetTransientForHint(m_display, window, owner ? owner->xWindow : m_connection.root());
     }
-    XChangeProperty(m_display, window, m_atoms.netWmState, XA_ATOM, 32, PropModeReplace,
+    XChangeProperty(m_display, window, atoms.netWmState, XA_ATOM, 32, PropModeReplace,
         reinterpret_cast<const unsigned char*>(netState.data()), int(netState.size()));
     applySizeHints(state);
 }
 
-void X11Backend::applySizeHints(const WindowState& state)
+void X11Windows::applySizeHints(const X11Window& state)
 {
     if (state.kind == WindowKind::FullScreen || state.kind == WindowKind::Cover)
         return;
@@ -201,15 +224,14 @@ void X11Backend::applySizeHints(const WindowState& state)
     XFree(hints);
 }
 
-void X11Backend::destroyWindow(WindowHandle window)
+void X11Windows::destroy(WindowHandle window)
 {
-    WindowState* state = findWindow(window);
+    X11Window* state = find(window);
     if (!state)
         return;
     releaseInput(*state);
-    destroySharedImage(*state);
     const WindowHandle focusNext = state->kind == WindowKind::MessageDialog && state->shown ? state->owner : kNoWindow;
-    if (!state->destroyedByOthers && !state->given)
+    if (!state->destroyedByOthers)
         XDestroyWindow(m_display, state->xWindow);
     XSync(m_display, False); // errors of requests still on their way to it are expected, not reported
     X11ErrorTrap::disownWindow(state->xWindow);
@@ -217,12 +239,12 @@ void X11Backend::destroyWindow(WindowHandle window)
     requestFocus(focusNext);
 }
 
-void X11Backend::setWindowBounds(WindowHandle window, graphics::Rect bounds)
+void X11Windows::setBounds(WindowHandle window, graphics::Rect bounds)
 {
-    WindowState* state = findWindow(window);
-    if (!state || state->given) // its size is the daemon's to set; we follow it
+    X11Window* state = find(window);
+    if (!state)
         return;
-    bounds = toRoot(state->screen, bounds);
+    bounds = m_monitors.toRoot(state->screen, bounds);
     bounds.width = std::clamp(bounds.width, 1, 32767);
     bounds.height = std::clamp(bounds.height, 1, 32767);
     state->bounds = bounds;
@@ -231,15 +253,11 @@ void X11Backend::setWindowBounds(WindowHandle window, graphics::Rect bounds)
     XFlush(m_display);
 }
 
-void X11Backend::showWindow(WindowHandle window)
+void X11Windows::show(WindowHandle window)
 {
-    WindowState* state = findWindow(window);
+    X11Window* state = find(window);
     if (!state || state->shown)
         return;
-    if (state->given) {
-        state->shown = true; // the daemon shows it and holds the input
-        return;
-    }
     if (state->kind == WindowKind::FullScreen)
         grabInput(*state); // before anything shows; throws when the input stays elsewhere
     state->shown = true;
@@ -248,74 +266,34 @@ void X11Backend::showWindow(WindowHandle window)
     if (state->kind == WindowKind::FullScreen) {
         XSync(m_display, False); // override-redirect: viewable once the server has mapped it
         if (!holdInputOn(state->xWindow)) {
-            hideWindow(window);
+            hide(window);
             throw DisplayFailure(m_identity.name + ": the full-screen window was taken away as it opened");
         }
     }
     XFlush(m_display);
 }
 
-void X11Backend::hideWindow(WindowHandle window)
+void X11Windows::hide(WindowHandle window)
 {
-    WindowState* state = findWindow(window);
+    X11Window* state = find(window);
     if (!state || !state->shown)
         return;
     state->shown = false;
-    if (state->given)
-        return; // unmapped, it would show the desktop the daemon hides
     releaseInput(*state);
     if (state->kind == WindowKind::FullScreen || state->kind == WindowKind::Cover)
         XUnmapWindow(m_display, state->xWindow);
     else
-        XWithdrawWindow(m_display, state->xWindow, m_screens[std::size_t(state->screen)].number);
+        XWithdrawWindow(m_display, state->xWindow, m_monitors.screen(state->screen).number);
     if (state->kind == WindowKind::MessageDialog)
         requestFocus(state->owner); // back to the dialog it spoke for
     XFlush(m_display);
 }
 
-// A shown message box holds its dialog's input, so it must not stay off the screen: when
-// another client unmaps it (the window manager then lets it go, back to the root) or has it
-// iconified, it is mapped and raised again. A window manager that hides it with its dialog
-// (on another virtual desktop) leaves it framed in the normal state, and so do we.
-void X11Backend::keepMessageBoxShown(WindowHandle handle)
-{
-    const WindowState* state = findWindow(handle);
-    if (!state || state->kind != WindowKind::MessageDialog || !state->shown || state->destroyedByOthers)
-        return;
-    X11ErrorTrap trap(m_display); // it may be destroyed meanwhile
-    XWindowAttributes attributes {};
-    const bool read = XGetWindowAttributes(m_display, state->xWindow, &attributes) != 0;
-    ::Window root = 0, parent = 0;
-    ::Window* children = nullptr;
-    unsigned childCount = 0;
-    const bool placed = XQueryTree(m_display, state->xWindow, &root, &parent, &children, &childCount) != 0;
-    if (children)
-        XFree(children);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    long wmState = WithdrawnState;
-    if (XGetWindowProperty(m_display, state->xWindow, m_atoms.wmState, 0, 1, False, m_atoms.wmState, &type, &format,
-            &count, &remaining, &data)
-            == Success
-        && data && format == 32 && count == 1)
-        wmState = *reinterpret_cast<long*>(data);
-    if (data)
-        XFree(data);
-    if (trap.finish() != Success || !read || !placed || attributes.map_state != IsUnmapped)
-        return;
-    if (parent == root || wmState == IconicState) {
-        XMapRaised(m_display, state->xWindow);
-        XFlush(m_display);
-    }
-}
-
-bool X11Backend::holdInputOn(::Window window)
+bool X11Windows::holdInputOn(::Window window)
 {
     const bool keyboard = XGrabKeyboard(m_display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
     const bool pointer = XGrabPointer(m_display, window, False, kPointerGrabEvents, GrabModeAsync, GrabModeAsync, None,
-                             m_cursorVisible ? None : blankCursor(), CurrentTime)
+                             m_cursor.forGrab(), CurrentTime)
         == GrabSuccess;
     if (keyboard && pointer)
         return true;
@@ -327,7 +305,7 @@ bool X11Backend::holdInputOn(::Window window)
     return false;
 }
 
-void X11Backend::grabInput(WindowState& state)
+void X11Windows::grabInput(X11Window& state)
 {
     // Another client (an open menu, a virtual-machine or remote-desktop viewer) may hold a grab.
     // Wait a few seconds for it, holding nothing meanwhile, so the user's keys still go where
@@ -336,12 +314,12 @@ void X11Backend::grabInput(WindowState& state)
     constexpr auto kPatience = std::chrono::seconds(3);
     constexpr auto kInterval = std::chrono::milliseconds(20);
     const TimePoint giveUp = Clock::now() + kPatience;
-    while (!holdInputOn(m_root)) {
+    while (!holdInputOn(m_connection.root())) {
         if (Clock::now() >= giveUp) {
-            const bool keyboardFree = XGrabKeyboard(m_display, m_root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+            const bool keyboardFree = XGrabKeyboard(m_display, m_connection.root(), False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
             if (keyboardFree)
                 XUngrabKeyboard(m_display, CurrentTime);
-            const bool pointerFree = XGrabPointer(m_display, m_root, False, kPointerGrabEvents, GrabModeAsync,
+            const bool pointerFree = XGrabPointer(m_display, m_connection.root(), False, kPointerGrabEvents, GrabModeAsync,
                                          GrabModeAsync, None, None, CurrentTime)
                 == GrabSuccess;
             if (pointerFree)
@@ -362,7 +340,7 @@ void X11Backend::grabInput(WindowState& state)
     state.grabbing = true;
 }
 
-void X11Backend::releaseInput(WindowState& state)
+void X11Windows::releaseInput(X11Window& state)
 {
     if (!state.grabbing)
         return;
@@ -370,6 +348,69 @@ void X11Backend::releaseInput(WindowState& state)
     XUngrabKeyboard(m_display, CurrentTime);
     XUngrabPointer(m_display, CurrentTime);
     XFlush(m_display);
+}
+
+void X11Windows::applyCursor()
+{
+    for (const auto& [handle, state] : m_windows)
+        m_cursor.apply(state);
+}
+
+// A window manager that follows the desktop conventions names its check window on the root,
+// and the check window names itself; a stale property from one that has gone does not.
+bool X11Windows::windowManagerRunning()
+{
+    const ::Window check = windowProperty(m_display, m_connection.root(), m_connection.atoms().netSupportingWmCheck);
+    if (!check)
+        return false;
+    X11ErrorTrap trap(m_display);
+    const ::Window self = windowProperty(m_display, check, m_connection.atoms().netSupportingWmCheck);
+    return trap.finish() == Success && self == check;
+}
+
+// New dialogs and message boxes take the keyboard focus as they would on Windows. A window
+// manager is asked for it as an application asks (some do not focus windows kept off the
+// taskbar by themselves); without one, the focus is set directly, since keys would otherwise
+// follow the pointer.
+void X11Windows::requestFocus(WindowHandle handle)
+{
+    const X11Window* state = find(handle);
+    if (!state || !state->shown || state->kind == WindowKind::FullScreen || state->kind == WindowKind::Cover
+        || state->destroyedByOthers)
+        return;
+    if (windowManagerRunning()) {
+        XEvent message {};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = state->xWindow;
+        message.xclient.message_type = m_connection.atoms().netActiveWindow;
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = 1; // source: an application
+        message.xclient.data.l[1] = CurrentTime;
+        message.xclient.data.l[2] = 0;
+        XSendEvent(m_display, m_connection.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    } else {
+        // Refused (BadMatch) if it is no longer viewable by the time the server gets here.
+        X11ErrorTrap trap(m_display);
+        XSetInputFocus(m_display, state->xWindow, RevertToPointerRoot, CurrentTime);
+        trap.finish();
+    }
+    XFlush(m_display);
+}
+
+// The shown dialog or message box shown last: the one a new message box belongs to, and the
+// one the focus returns to when a message box goes.
+WindowHandle X11Windows::topmostDialog(WindowHandle except) const
+{
+    WindowHandle found = kNoWindow;
+    unsigned long latest = 0;
+    for (const auto& [handle, state] : m_windows)
+        if (handle != except && state.shown && state.kind != WindowKind::FullScreen && state.kind != WindowKind::Cover
+            && !state.destroyedByOthers
+            && state.shownSerial >= latest) {
+            latest = state.shownSerial;
+            found = handle;
+        }
+    return found;
 }
 
 } // namespace ondessa::platform::x11
