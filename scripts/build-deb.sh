@@ -1,63 +1,42 @@
 #!/usr/bin/env bash
-# Builds the Debian package from this tree:
+# Builds the Debian package from this tree with dpkg-buildpackage, as a maintainer would:
 #   scripts/build-deb.sh [OUTPUT]    writes OUTPUT/ondessa-vantor1_<version>_<arch>.deb
-# OUTPUT defaults to build-deb/. The program is built (Release, with Debian's hardening flags)
-# in OUTPUT/build, installed by its own install rules into OUTPUT/debian/ondessa-vantor1,
-# stripped, and packed with dpkg-deb; its dependencies come from dpkg-shlibdeps. Needs no root.
+# OUTPUT defaults to build-deb/. The tree (its committed and new files, not build folders) is
+# copied to OUTPUT/ondessa-vantor1-<version>, where `dpkg-buildpackage -us -uc -b` builds it by
+# debian/rules; the .deb, .changes and .buildinfo land in OUTPUT. Needs no root. The package is
+# the same bytes whatever OUTPUT is: dates come from debian/changelog, paths are mapped out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source_dir=$PWD
 output=$(realpath -m "${1:-build-deb}")
-build=$output/build
-package=ondessa-vantor1
-# Laid out as dpkg-shlibdeps expects a package being built: debian/control, debian/<package>/.
-root=$output/debian/$package
 
 scripts/setup.sh
 
-# Debian's flags for a package build: hardening, reproducible paths.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-eval "$(dpkg-buildflags --export=sh)"
-# CMake reads no CPPFLAGS: the preprocessor flags (_FORTIFY_SOURCE) go with the compilers.
-export CFLAGS="$CPPFLAGS $CFLAGS" CXXFLAGS="$CPPFLAGS $CXXFLAGS"
-launchers=()
-if command -v ccache >/dev/null; then
-  launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+package=$(dpkg-parsechangelog -S Source)
+version=$(dpkg-parsechangelog -S Version)
+source_copy=$output/$package-$version
+rm -rf "$source_copy"
+mkdir -p "$source_copy"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' file; do
+    if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi # not those deleted since
+  done | xargs -0 cp --parents -P -t "$source_copy"
+else
+  tar -c --exclude='./build*' --exclude='./obj-*' --exclude=./.git . | tar -x -C "$source_copy"
 fi
-cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DONDESSA_TESTS=OFF -DONDESSA_BENCH=OFF "${launchers[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vantor1 >"$output/build.log" 2>&1 || {
+[ -x "$source_copy/debian/rules" ] || { echo "build-deb: could not copy the tree to $source_copy" >&2; exit 1; }
+
+# The compiler cache, where there is one, as Debian's own builders offer it: by PATH. debhelper
+# gives the build a HOME of its own, so the cache is named here or it starts empty every time.
+# The build folder is mapped out of every object (-ffile-prefix-map), so that option, the one
+# thing naming the folder, need not part a build in one folder from a build in another.
+if [ -d /usr/lib/ccache ] && command -v ccache >/dev/null; then
+  CCACHE_DIR=$(ccache --get-config cache_dir)
+  export PATH=/usr/lib/ccache:$PATH CCACHE_DIR CCACHE_BASEDIR=$output CCACHE_IGNOREOPTIONS='-ffile-prefix-map=*'
+fi
+export DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}"
+(cd "$source_copy" && dpkg-buildpackage -us -uc -b) >"$output/build.log" 2>&1 || {
   tail -n 40 "$output/build.log"
-  echo "build-deb: the build failed" >&2
+  echo "build-deb: dpkg-buildpackage failed (all of it in $output/build.log)" >&2
   exit 1
 }
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-architecture=$(dpkg --print-architecture)
-
-rm -rf "$root"
-DESTDIR=$root cmake --install "$build" >/dev/null
-strip --strip-unneeded --remove-section=.comment --remove-section=.note "$root/usr/bin/vantor1"
-gzip -9n "$root/usr/share/man/man6/vantor1.6"
-doc=$root/usr/share/doc/$package
-install -d "$doc"
-install -m 644 packaging/debian/copyright "$doc/copyright"
-gzip -9n <packaging/debian/changelog >"$doc/changelog.gz"
-# As a package's files are owned by root: no group or other write bit, whatever the umask.
-find "$root" -type d -exec chmod 755 {} +
-find "$root" -type f -exec chmod 644 {} +
-chmod 755 "$root/usr/bin/vantor1"
-
-# dpkg-shlibdeps reads a source package's control file; it needs no more than the names.
-printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$package" "$package" >"$output/debian/control"
-depends=$(cd "$output" && dpkg-shlibdeps -O "$root/usr/bin/vantor1" | sed -n 's/^shlibs:Depends=//p')
-
-install -d "$root/DEBIAN"
-sed -e "s/@VERSION@/$version/" -e "s/@ARCHITECTURE@/$architecture/" -e "s/@DEPENDS@/$depends/" \
-  -e "s/@INSTALLED_SIZE@/$(du -sk --apparent-size "$root/usr" | cut -f1)/" \
-  packaging/debian/control.in >"$root/DEBIAN/control"
-(cd "$root" && find usr -type f -printf '%P\n' | sort | sed 's|^|usr/|' | xargs md5sum >DEBIAN/md5sums)
-chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
-
-deb=$output/${package}_${version}_${architecture}.deb
-dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
-echo "build-deb: $deb"
+echo "build-deb: $output/${package}_${version}_$(dpkg --print-architecture).deb"

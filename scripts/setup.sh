@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xserver-xephyr xauth x11-apps imagemagick iproute2 openbox
   faketime
-  xscreensaver lintian libxml2-utils man-db file
+  xscreensaver lintian libxml2-utils man-db file debhelper desktop-file-utils
   libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev
   sway grim wtype cage xwayland
   binutils-mingw-w64-x86-64

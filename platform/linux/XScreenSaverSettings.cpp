@@ -1,9 +1,11 @@
 #include "platform/linux/XScreenSaverSettings.h"
 
-#include <algorithm>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <mutex>
 #include <optional>
 #include <pwd.h>
 #include <string>
@@ -13,19 +15,13 @@ namespace ondessa::platform::linuxos {
 
 namespace {
 
-std::string trimmed(std::string text)
-{
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
-    text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
-    return text;
-}
-
 // The words XScreenSaver takes for a boolean, in any case.
 std::optional<bool> booleanOf(std::string text)
 {
     for (char& c : text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
     if (text == "true" || text == "on" || text == "yes")
         return true;
     if (text == "false" || text == "off" || text == "no")
@@ -33,20 +29,45 @@ std::optional<bool> booleanOf(std::string text)
     return std::nullopt;
 }
 
+// One resource file's boolean under `name`/`className`; nothing when the file or the entry is
+// missing or the value is no boolean.
+std::optional<bool> booleanIn(const std::filesystem::path& file, const char* name, const char* className)
+{
+    static std::once_flag initialized;
+    std::call_once(initialized, [] { XrmInitialize(); });
+    if (file.empty())
+        return std::nullopt;
+    XrmDatabase database = XrmGetFileDatabase(file.c_str());
+    if (!database)
+        return std::nullopt;
+    char* type = nullptr;
+    XrmValue value {};
+    std::optional<bool> result;
+    if (XrmGetResource(database, name, className, &type, &value) && value.addr)
+        result = booleanOf(value.addr);
+    XrmDestroyDatabase(database);
+    return result;
+}
+
 } // namespace
 
-XScreenSaverSettings XScreenSaverSettings::read(const std::filesystem::path& file)
+XScreenSaverSettings XScreenSaverSettings::read(const std::filesystem::path& userFile,
+    const std::filesystem::path& appDefaultsFile)
 {
     XScreenSaverSettings settings;
-    std::ifstream input(file);
-    for (std::string line; std::getline(input, line);) {
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos || trimmed(line.substr(0, colon)) != "grabDesktopImages")
-            continue;
-        if (const std::optional<bool> value = booleanOf(trimmed(line.substr(colon + 1))))
-            settings.m_grabDesktopImages = *value;
-    }
+    // The user's file names its settings bare, as the daemon writes them; the app-defaults name
+    // them for the XScreenSaver class, so they are asked for as the daemon's own resources.
+    std::optional<bool> grab = booleanIn(userFile, "grabDesktopImages", "GrabDesktopImages");
+    if (!grab)
+        grab = booleanIn(appDefaultsFile, "xscreensaver.grabDesktopImages", "XScreenSaver.GrabDesktopImages");
+    if (grab)
+        settings.m_grabDesktopImages = *grab;
     return settings;
+}
+
+XScreenSaverSettings XScreenSaverSettings::readInForce()
+{
+    return read(userFile(), appDefaultsFile());
 }
 
 std::filesystem::path XScreenSaverSettings::userFile()
@@ -59,6 +80,11 @@ std::filesystem::path XScreenSaverSettings::userFile()
     if (!home || !*home)
         return {};
     return std::filesystem::path(home) / ".xscreensaver";
+}
+
+std::filesystem::path XScreenSaverSettings::appDefaultsFile()
+{
+    return "/etc/X11/app-defaults/XScreenSaver";
 }
 
 } // namespace ondessa::platform::linuxos

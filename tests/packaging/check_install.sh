@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a built tree into a staging folder and checks that exactly the expected files land
-# there, that the hack is the program and runs, and that the XScreenSaver description is sound.
+# there and install_manifest.txt lists every one, that the hack is the program and runs, and that
+# the XScreenSaver description and desktop entry are sound.
 #   check_install.sh <build folder> <staging folder>
 set -uo pipefail
 build=$1
@@ -25,6 +26,9 @@ d usr/libexec
 d usr/libexec/xscreensaver
 l usr/libexec/xscreensaver/vantor1 -> ../../bin/vantor1
 d usr/share
+d usr/share/applications
+d usr/share/applications/screensavers
+f usr/share/applications/screensavers/vantor1.desktop
 d usr/share/man
 d usr/share/man/man6
 f usr/share/man/man6/vantor1.6
@@ -36,6 +40,11 @@ actual=$(cd "$stage" && find usr -printf '%y %p\n' |
     if [ "$type" = l ]; then echo "l $path -> $(readlink "$path")"; else echo "$type $path"; fi
   done | LC_ALL=C sort -k2)
 [ "$actual" = "$expected" ] || fail "the installed files differ (< expected, > installed):"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
+
+# Everything installed, links too, for whoever removes it by the manifest.
+installed=$(cd "$stage" && find usr ! -type d | sed 's|^|/|' | LC_ALL=C sort)
+listed=$(sed "s|^$stage||" "$build/install_manifest.txt" | LC_ALL=C sort)
+[ "$listed" = "$installed" ] || fail "install_manifest.txt differs (< listed, > installed):"$'\n'"$(diff <(echo "$listed") <(echo "$installed"))"
 
 hack=$stage/usr/libexec/xscreensaver/vantor1
 [ -x "$stage/usr/bin/vantor1" ] || fail "usr/bin/vantor1 is not executable"
@@ -49,9 +58,21 @@ xmllint --noout "$xml" || fail "vantor1.xml is not well-formed"
 [ "$(xmllint --xpath 'string(/screensaver/command/@arg)' "$xml")" = --root ] || fail "vantor1.xml: no --root"
 [ -n "$(xmllint --xpath 'string(/screensaver/@_label)' "$xml")" ] || fail "vantor1.xml: no label"
 [ -n "$(xmllint --xpath 'normalize-space(/screensaver/_description)' "$xml")" ] || fail "vantor1.xml: no description"
-# The program has no options beyond --root: the settings program must offer none.
-others=$(xmllint --xpath 'count(/screensaver/*[not(self::command) and not(self::_description)])' "$xml")
+# The program has no options beyond --root: the settings program must offer none but the image
+# settings every hack that shows the desktop offers.
+others=$(xmllint --xpath 'count(/screensaver/*[not(self::command) and not(self::_description) and not(self::xscreensaver-image)])' "$xml")
 [ "$others" = 0 ] || fail "vantor1.xml describes $others settings the program does not have"
+[ "$(xmllint --xpath 'count(/screensaver/xscreensaver-image)' "$xml")" = 1 ] || fail "vantor1.xml: no <xscreensaver-image/>"
+# As stock hacks end theirs: who wrote it, then the year.
+last=$(xmllint --xpath 'string(/screensaver/_description)' "$xml" | sed '/^[[:space:]]*$/d' | tail -n 1)
+[[ "$last" =~ \;\ [0-9]{4}\.$ ]] || fail "vantor1.xml: the description's last line has no year: '$last'"
+
+desktop=$stage/usr/share/applications/screensavers/vantor1.desktop
+grep -qx 'Exec=/usr/libexec/xscreensaver/vantor1 --root' "$desktop" || fail "vantor1.desktop does not run the hack"
+grep -qx 'Categories=Screensaver;' "$desktop" || fail "vantor1.desktop is not in the Screensaver category"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" || fail "vantor1.desktop is not valid"
+fi
 
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$stage/usr/share/man/man6/vantor1.6" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the man page has warnings: $warnings"

@@ -47,21 +47,12 @@ Result<std::unique_ptr<X11WindowSystem>> X11WindowSystem::open(const char* displ
     return std::unique_ptr<X11WindowSystem>(std::move(opened).value());
 }
 
-namespace {
-
-// One saver per display; drawn into given windows, one per window (a daemon runs one per monitor).
-std::string instanceNameFor(const ProgramIdentity& identity, ::Window givenWindow)
-{
-    return givenWindow ? identity.instanceName + ".Window." + std::to_string(givenWindow) : identity.instanceName;
-}
-
-} // namespace
-
 X11Backend::X11Backend(Display* display, const ProgramIdentity& identity, ::Window givenWindow)
     : m_identity(identity)
     , m_connection(display)
     , m_sharedMemory(display)
-    , m_instanceGuard(display, DefaultRootWindow(display), instanceNameFor(identity, givenWindow), identity.name)
+    // One saver per display; drawn into given windows, one per window (a daemon runs one per monitor).
+    , m_instanceGuard(display, DefaultRootWindow(display), identity.instanceName, identity.name, givenWindow)
     , m_monitors(m_connection)
     , m_cursor(m_connection)
     , m_windows(m_connection, m_monitors, m_cursor, m_instanceGuard, m_identity)

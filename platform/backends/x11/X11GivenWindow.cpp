@@ -123,7 +123,7 @@ void X11GivenWindow::readBounds()
 
 bool X11GivenWindow::captureScreenshot(graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
-    if (!linuxos::XScreenSaverSettings::read(linuxos::XScreenSaverSettings::userFile()).grabDesktopImages())
+    if (!linuxos::XScreenSaverSettings::readInForce().grabDesktopImages())
         return false;
     const Pixmap pixmap = screenshotPixmap(m_display, m_window.xWindow);
     if (!pixmap)

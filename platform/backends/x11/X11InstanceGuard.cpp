@@ -13,11 +13,13 @@
 
 namespace ondessa::platform::x11 {
 
-X11InstanceGuard::X11InstanceGuard(Display* display, ::Window root, const std::string& instanceName, std::string programName)
+X11InstanceGuard::X11InstanceGuard(Display* display, ::Window root, const std::string& instanceName, std::string programName,
+    ::Window givenWindow)
     : m_display(display)
     , m_root(root)
     , m_prefix("_")
     , m_programName(std::move(programName))
+    , m_givenWindow(givenWindow)
 {
     for (const char c : instanceName) {
         const auto byte = static_cast<unsigned char>(c);
@@ -51,11 +53,57 @@ std::optional<long> X11InstanceGuard::saverProcessOf(::Window owner) const
     return process;
 }
 
+::Window X11InstanceGuard::windowNamedOn(::Window window) const
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    ::Window named = None;
+    X11ErrorTrap trap(m_display); // an owner gone with its connection, or the given window gone
+    if (XGetWindowProperty(m_display, window, m_windowProperty, 0, 1, False, XA_WINDOW, &type, &format, &count,
+            &remaining, &data)
+            == Success
+        && data && type == XA_WINDOW && format == 32 && count == 1)
+        named = ::Window(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return trap.finish() == Success ? named : None;
+}
+
+bool X11InstanceGuard::claimGivenWindow()
+{
+    m_windowProperty = XInternAtom(m_display, (m_prefix + "WINDOW").c_str(), False);
+    // Never mapped; closing the connection destroys it, and with it the mark. It names the
+    // given window before the grab, so whoever finds it named there finds the link back too.
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    m_owner = XCreateWindow(m_display, m_root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWOverrideRedirect,
+        &attributes);
+    XChangeProperty(m_display, m_owner, m_windowProperty, XA_WINDOW, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(&m_givenWindow), 1);
+
+    XGrabServer(m_display);
+    const ::Window other = windowNamedOn(m_givenWindow);
+    m_anotherInstanceRunning = other != None && windowNamedOn(other) == m_givenWindow;
+    if (!m_anotherInstanceRunning) {
+        X11ErrorTrap trap(m_display); // the daemon may have destroyed its window already
+        XChangeProperty(m_display, m_givenWindow, m_windowProperty, XA_WINDOW, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(&m_owner), 1);
+        trap.finish();
+    }
+    XUngrabServer(m_display);
+    XSync(m_display, False);
+    return m_anotherInstanceRunning;
+}
+
 bool X11InstanceGuard::claim()
 {
     if (m_claimed)
         return m_anotherInstanceRunning;
     m_claimed = true;
+    if (m_givenWindow)
+        return claimGivenWindow();
 
     std::string names[kSlots + 1];
     char* namePointers[kSlots + 1] = {};

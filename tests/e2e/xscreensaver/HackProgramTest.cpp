@@ -24,6 +24,7 @@
 #include <optional>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -56,6 +57,8 @@ protected:
         XSync(x, False);
         m_home = std::filesystem::temp_directory_path() / ("vantor1-hack-home-" + std::to_string(getpid()));
         std::filesystem::create_directories(m_home);
+        // As if the user ticked "Grab desktop images": Debian's own defaults say no.
+        writeSettings("grabDesktopImages:\tTrue\n");
     }
 
     void TearDown() override
@@ -141,28 +144,40 @@ protected:
 struct BackdropCase {
     const char* what;
     bool screenshot;
-    const char* settings; // ~/.xscreensaver
+    const char* settings; // ~/.xscreensaver; the system's app-defaults are Debian's
     std::uint32_t backdrop;
 };
+
+constexpr const char* kAppDefaults = "/etc/X11/app-defaults/XScreenSaver";
 
 class HackBackdropTest : public HackWindowTest, public ::testing::WithParamInterface<BackdropCase> { };
 
 TEST_P(HackBackdropTest, TheWindowShowsItsPartOfTheScreenshotThroughTheGlassOrBlackAndThePicture)
 {
     const BackdropCase& c = GetParam();
+    std::ifstream appDefaults(kAppDefaults);
+    const std::string defaults((std::istreambuf_iterator<char>(appDefaults)), std::istreambuf_iterator<char>());
+    ASSERT_NE(defaults.find("*grabDesktopImages:\tFalse"), std::string::npos)
+        << kAppDefaults << " is not Debian's (scripts/setup.sh installs xscreensaver)";
     if (c.screenshot)
         nameScreenshot();
-    writeSettings(c.settings);
+    if (c.settings)
+        writeSettings(c.settings);
+    else
+        std::filesystem::remove(m_home / ".xscreensaver");
     startOnChild();
+    // The picture first: before the hack draws, the window shows its own black.
+    EXPECT_TRUE(waitUntil([&] { return picturePixels(0, kChildHeight) > 10000; }, 8000ms)) << "no picture in the window";
     EXPECT_TRUE(backdropShows(c.backdrop)) << std::hex << pixel(kLeft + kChildWidth - 4, kTop + kChildHeight / 2);
-    EXPECT_TRUE(waitUntil([&] { return picturePixels(0, kChildHeight) > 10000; }, 5000ms)) << "no picture in the window";
     EXPECT_EQ(pixel(kLeft - 5, kTop + 5), kParentColour) << "drawn outside the window it was given";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, HackBackdropTest,
-    ::testing::Values(BackdropCase { "screenshot", true, "timeout: 0:10:00\n", kTint },
+    ::testing::Values(BackdropCase { "screenshot", true, "timeout: 0:10:00\ngrabDesktopImages:\tTrue\n", kTint },
         BackdropCase { "grabDesktopImages_off", true, "mode:\t\tone\ngrabDesktopImages:\tFalse\n", 0x000000 },
-        BackdropCase { "no_screenshot", false, "", 0x000000 }),
+        BackdropCase { "no_line_takes_the_app_defaults", true, "timeout: 0:10:00\n", 0x000000 },
+        BackdropCase { "no_user_file_takes_the_app_defaults", true, nullptr, 0x000000 },
+        BackdropCase { "no_screenshot", false, "grabDesktopImages:\tTrue\n", 0x000000 }),
     [](const auto& testCase) { return ondessa::testing_support::caseName(testCase.param.what); });
 
 // The daemon (or the preview's owner) holds the input: the hack takes none, shows the cursor it
@@ -209,6 +224,86 @@ TEST_F(HackWindowTest, TakesNoGrabIgnoresInputRunsOncePerWindowAndFollowsTheWind
     XSync(x, False);
     EXPECT_TRUE(waitUntil([&] { return picturePixels(kChildHeight + 100, kChildHeight + 280) > 5000; }, 10000ms))
         << "the picture stayed in the window's first size";
+}
+
+// Atoms live as long as the server: however many windows the hack is given, by however many
+// clients, it must not name new ones for each.
+int atomCount(Display* x)
+{
+    // Atoms are numbered from 1 without gaps; the first number with no name ends them.
+    static bool missing = false;
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent* error) {
+        missing = error->error_code == BadAtom;
+        return 0;
+    });
+    int count = 0;
+    for (;; ++count) {
+        missing = false;
+        char* name = XGetAtomName(x, Atom(count + 1));
+        if (name)
+            XFree(name);
+        if (!name || missing)
+            break;
+    }
+    XSetErrorHandler(previous);
+    return count;
+}
+
+TEST_F(HackWindowTest, WindowAfterWindowOfSeveralClientsLeavesNoNewAtomsBehind)
+{
+    // Two windows of each of two clients, all open till the end, so every window has a number
+    // of its own.
+    Display* x = m_desktop->display();
+    std::vector<Display*> clients;
+    std::vector<::Window> windows;
+    for (int client = 0; client < 2; ++client) {
+        clients.push_back(XOpenDisplay(display().c_str()));
+        ASSERT_NE(clients.back(), nullptr);
+        for (int window = 0; window < 2; ++window)
+            windows.push_back(XCreateSimpleWindow(clients.back(), DefaultRootWindow(clients.back()), 700, 450, 300, 200, 0, 0, 0x000000));
+        XSync(clients.back(), False);
+    }
+    int atomsAfterFirst = 0;
+    for (std::size_t run = 0; run < windows.size(); ++run) {
+        Display* client = clients[run / 2];
+        XMapRaised(client, windows[run]);
+        XSync(client, False);
+        ProgramProcess hack = startHack({ "--window-id", hexadecimal(windows[run]) });
+        EXPECT_TRUE(waitUntil([&] { return pixel(700 + 20, 450 + 20) != 0x000000; }, 8000ms))
+            << "run " << run << ": nothing drawn";
+        kill(hack.processId(), SIGTERM);
+        EXPECT_EQ(hack.waitForExit(3000ms), std::optional<int>(0)) << "run " << run;
+        XUnmapWindow(client, windows[run]);
+        XSync(client, False);
+        if (run == 0)
+            atomsAfterFirst = atomCount(x);
+        else
+            EXPECT_EQ(atomCount(x), atomsAfterFirst) << "run " << run << " named new atoms";
+    }
+    for (Display* client : clients)
+        XCloseDisplay(client);
+}
+
+// Started together in one window (a daemon restarting a hack, or two daemons): one draws, the
+// other ends at once.
+TEST_F(HackWindowTest, OfHacksStartedTogetherInOneWindowOneRuns)
+{
+    std::vector<ProgramProcess> hacks;
+    hacks.reserve(3);
+    for (int index = 0; index < 3; ++index)
+        hacks.push_back(startHack({ "--window-id", hexadecimal(m_child) }));
+    const auto runningCount = [&] {
+        int count = 0;
+        for (ProgramProcess& hack : hacks)
+            count += hack.running();
+        return count;
+    };
+    EXPECT_TRUE(waitUntil([&] { return runningCount() == 1; }, 8000ms)) << runningCount() << " hacks kept running";
+    EXPECT_TRUE(waitUntil([&] { return picturePixels(0, kChildHeight) > 10000; }, 8000ms)) << "none draws";
+    EXPECT_EQ(runningCount(), 1);
+    for (ProgramProcess& hack : hacks)
+        if (!hack.running())
+            EXPECT_EQ(hack.waitForExit(0ms), std::optional<int>(0));
 }
 
 class HackSignalTest : public HackWindowTest, public ::testing::WithParamInterface<int> { };

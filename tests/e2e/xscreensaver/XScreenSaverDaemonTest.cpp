@@ -82,13 +82,8 @@ protected:
         const passwd user = *testUser();
         m_home = user.pw_dir;
         std::filesystem::create_directories(m_home);
-        // Only our hack, chosen, at once; no lock, no fading, no splash.
-        {
-            std::ofstream settings(m_home / ".xscreensaver");
-            settings << "timeout:\t0:01:00\ncycle:\t0:10:00\nlock:\tFalse\nfade:\tFalse\nunfade:\tFalse\nsplash:\tFalse\n"
-                     << "mode:\tone\nselected:\t0\nprograms:\t" << kProgram << " --root \\n\n";
-        }
-        ASSERT_EQ(chown((m_home / ".xscreensaver").c_str(), user.pw_uid, user.pw_gid), 0);
+        // The user ticked "Grab desktop images" (Debian's app-defaults say no).
+        writeSettings("grabDesktopImages:\tTrue\n");
 
         const std::string failure = m_screen.start({ 1024, 768, 24, { "-noreset" } }); // the daemon needs the server to stay
         ASSERT_EQ(failure, "");
@@ -110,6 +105,19 @@ protected:
 
     const std::string& display() const { return m_screen.server->displayName(); }
     std::uint32_t pixel(int x, int y) { return pixelAt(*m_driver, x, y); }
+
+    // Only our hack, chosen, at once; no lock, no fading, no splash; and `more`.
+    void writeSettings(const std::string& more)
+    {
+        {
+            std::ofstream settings(m_home / ".xscreensaver");
+            settings << "timeout:\t0:01:00\ncycle:\t0:10:00\nlock:\tFalse\nfade:\tFalse\nunfade:\tFalse\nsplash:\tFalse\n"
+                     << "mode:\tone\nselected:\t0\nprograms:\t" << kProgram << " --root \\n\n"
+                     << more;
+        }
+        const passwd user = *testUser();
+        ASSERT_EQ(chown((m_home / ".xscreensaver").c_str(), user.pw_uid, user.pw_gid), 0);
+    }
 
     ProgramProcess asUser(std::vector<std::string> command)
     {
@@ -174,6 +182,28 @@ TEST_F(XScreenSaverDaemonTest, TheHackShowsTheTintedDesktopAndThePictureStaysAnd
     EXPECT_EQ(sharedSegmentsCreatedBy(hack), 0);
     EXPECT_TRUE(waitUntil([&] { return pixel(kFarX[0], kFarY[0]) == kWhite; }, 3000ms)) << "the desktop did not come back";
     EXPECT_EQ(findHack(), 0);
+}
+
+// With no grabDesktopImages line the system's app-defaults decide, and Debian's say no: the
+// hack shows black behind the picture, never the desktop.
+TEST_F(XScreenSaverDaemonTest, WithDebiansDefaultsTheBackdropIsBlack)
+{
+    writeSettings("");
+    ASSERT_EQ(command({ "xscreensaver-command", "-activate" }), 0);
+    pid_t hack = 0;
+    ASSERT_TRUE(waitUntil([&] { return (hack = findHack()) != 0; }, 10000ms)) << "the daemon started no hack";
+    // The picture alone on black (the white desktop would fill the box), and the far corners
+    // black, not tinted.
+    PixelBox picture;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            picture = boxOfPixelsOtherThan(readScreen(*m_desktop), 0x000000);
+            return !picture.isEmpty() && picture.right < 700 && picture.bottom < 600;
+        },
+        10000ms))
+        << "no picture on black: " << picture.left << "," << picture.top << " to " << picture.right << "," << picture.bottom;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(pixel(kFarX[i], kFarY[i]), 0x000000u) << "pixel (" << kFarX[i] << "," << kFarY[i] << ")";
 }
 
 } // namespace
