@@ -79,9 +79,12 @@ protected:
             added.value().waitForExit(10000ms);
             ASSERT_TRUE(testUser()) << "useradd made no user " << kUser;
         }
+        // A home of each test's own: the daemon reloads its settings when the file changes, so
+        // a test run alongside must never write the file another test's daemon reads.
         const passwd user = *testUser();
-        m_home = user.pw_dir;
+        m_home = std::filesystem::path(user.pw_dir) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(m_home);
+        ASSERT_EQ(chown(m_home.c_str(), user.pw_uid, user.pw_gid), 0);
         // The user ticked "Grab desktop images" (Debian's app-defaults say no).
         writeSettings("grabDesktopImages:\tTrue\n");
 
