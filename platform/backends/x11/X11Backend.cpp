@@ -86,11 +86,15 @@ X11Backend::~X11Backend()
         XDestroyWindow(m_connection.display(), m_instanceGuard.owner());
 }
 
+X11Window* X11Backend::givenWindow(WindowHandle window)
+{
+    return m_givenWindow ? m_givenWindow->find(window) : nullptr;
+}
+
 X11Window* X11Backend::findWindow(WindowHandle window)
 {
-    if (m_givenWindow)
-        if (X11Window* given = m_givenWindow->find(window))
-            return given;
+    if (X11Window* given = givenWindow(window))
+        return given;
     return m_windows.find(window);
 }
 
@@ -140,7 +144,7 @@ void X11Backend::destroyWindow(WindowHandle window)
     if (!findWindow(window))
         return;
     m_presenter.forget(window);
-    if (m_givenWindow && m_givenWindow->find(window))
+    if (givenWindow(window))
         m_givenWindow->detach();
     else
         m_windows.destroy(window);
@@ -153,7 +157,7 @@ void X11Backend::setWindowBounds(WindowHandle window, graphics::Rect bounds)
 
 void X11Backend::showWindow(WindowHandle window)
 {
-    if (X11Window* given = m_givenWindow ? m_givenWindow->find(window) : nullptr)
+    if (X11Window* given = givenWindow(window))
         given->shown = true; // the daemon shows it and holds the input
     else
         m_windows.show(window);
@@ -161,7 +165,7 @@ void X11Backend::showWindow(WindowHandle window)
 
 void X11Backend::hideWindow(WindowHandle window)
 {
-    if (X11Window* given = m_givenWindow ? m_givenWindow->find(window) : nullptr)
+    if (X11Window* given = givenWindow(window))
         given->shown = false; // unmapped, it would show the desktop the daemon hides
     else
         m_windows.hide(window);

@@ -86,6 +86,8 @@ private:
 
     // Either kind of window: our own, or the daemon's.
     X11Window* findWindow(WindowHandle window) override;
+    // The daemon's window behind `window`; null for our own windows and without a daemon.
+    X11Window* givenWindow(WindowHandle window);
     WindowHandle handleOf(::Window xWindow) const override;
 
     ProgramIdentity m_identity;
