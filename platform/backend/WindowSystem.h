@@ -29,6 +29,10 @@ struct ScreenMetrics {
     graphics::Size pixels;
     float dotsPerInchX = 96;
     float dotsPerInchY = 96;
+    // Where the primary monitor's top-left lies in the system's own coordinates, which stay put
+    // while monitors come and go (the root window's on X11): when another monitor becomes
+    // primary, desktop pixels move by as much as this does.
+    graphics::Point origin;
 
     bool operator==(const ScreenMetrics&) const = default;
 };

@@ -134,10 +134,28 @@ void Form::displayChanged()
 {
     if (!m_loaded || m_windowState != WindowState::Maximized)
         return;
-    m_scale = Runtime::current().scale();
-    setWindowState(WindowState::Maximized);
-    if (m_covers)
-        m_covers->followMonitors();
+    Runtime& runtime = Runtime::current();
+    m_scale = runtime.scale();
+    if (!m_covers) {
+        setWindowState(WindowState::Maximized);
+        return;
+    }
+    // The form shows the desktop through its glass: so does every new part of it and of the
+    // covers, and what our windows showed stays where it lies on the screen.
+    const graphics::Point moved = m_covers->originMoved();
+    std::vector<MonitorCovers::ShownPart> shown;
+    if (m_covers->showsDesktop()) {
+        shown = m_covers->shownParts(moved);
+        const Size before = m_compositor.size();
+        shown.push_back({ { -moved.x, -moved.y, before.width, before.height }, std::make_shared<const graphics::Surface>(m_compositor.image()) });
+    }
+    const Size screen = runtime.screenPixels();
+    m_compositor.resize(screen);
+    if (m_covers->showsDesktop())
+        m_covers->fillWithDesktop(m_compositor, { 0, 0, screen.width, screen.height }, shown); // before the window covers it
+    if (m_window != platform::kNoWindow)
+        runtime.windowSystem().setWindowBounds(m_window, windowBounds());
+    m_covers->followMonitors(moved, shown);
 }
 
 bool Form::coversDesktop() const

@@ -1,5 +1,7 @@
 #include "platform/forms/MonitorCovers.h"
 
+#include "platform/forms/FormCompositor.h"
+
 #include <algorithm>
 #include <span>
 
@@ -7,8 +9,43 @@ namespace ondessa::forms {
 
 using graphics::Rect;
 
+namespace {
+
+Rect movedBack(Rect area, graphics::Point moved)
+{
+    return { area.x - moved.x, area.y - moved.y, area.width, area.height };
+}
+
+// The drawing a desktop fill does, on a cover's store (black until captured).
+struct StoreTarget {
+    platform::WindowBackingStore& store;
+    void blacken(Rect area) { store.pixels().fillRect(area, graphics::kOpaque); }
+    bool capture(Rect area, graphics::Point at) { return store.captureScreen(area, at); }
+    void mask(Rect area, graphics::Pixel pen) { store.mask(area, pen); }
+    void draw(std::shared_ptr<const graphics::Surface> pixels, graphics::Point at) { store.drawPicture(std::move(pixels), at); }
+};
+
+// The same on the form, each change noted so that it is presented.
+struct FormTarget {
+    FormCompositor& form;
+    void blacken(Rect area) { form.fill(area, graphics::kOpaque); }
+    bool capture(Rect area, graphics::Point at)
+    {
+        // Black where the capture is clipped, not the back colour.
+        blacken({ at.x, at.y, area.width, area.height });
+        const bool captured = form.captureScreen(area, at);
+        form.drawingChanged({ at.x, at.y, area.width, area.height });
+        return captured;
+    }
+    void mask(Rect area, graphics::Pixel pen) { form.mask(area, pen); }
+    void draw(std::shared_ptr<const graphics::Surface> pixels, graphics::Point at) { form.drawPicture(std::move(pixels), at); }
+};
+
+} // namespace
+
 MonitorCovers::MonitorCovers(platform::WindowSystem& windowSystem)
     : m_windowSystem(windowSystem)
+    , m_origin(windowSystem.screenMetrics().origin)
 {
     followMonitors();
 }
@@ -40,12 +77,35 @@ std::vector<platform::Monitor> MonitorCovers::monitorsToCover() const
     return wanted;
 }
 
-void MonitorCovers::followMonitors()
+graphics::Point MonitorCovers::originMoved() const
 {
-    const std::vector<platform::Monitor> wanted = monitorsToCover();
+    const graphics::Point origin = m_windowSystem.screenMetrics().origin;
+    return { origin.x - m_origin.x, origin.y - m_origin.y };
+}
+
+std::vector<MonitorCovers::ShownPart> MonitorCovers::shownParts(graphics::Point moved)
+{
+    std::vector<ShownPart> parts;
     for (Cover& cover : m_covers)
-        if (std::find(wanted.begin(), wanted.end(), cover.monitor) == wanted.end())
+        parts.push_back({ movedBack(cover.monitor.bounds, moved), std::make_shared<const graphics::Surface>(cover.store->pixels()) });
+    return parts;
+}
+
+void MonitorCovers::followMonitors(graphics::Point moved, std::span<const ShownPart> shown)
+{
+    m_origin = m_windowSystem.screenMetrics().origin;
+    const std::vector<platform::Monitor> wanted = monitorsToCover();
+    for (Cover& cover : m_covers) {
+        platform::Monitor now = cover.monitor;
+        now.bounds = movedBack(now.bounds, moved);
+        if (std::find(wanted.begin(), wanted.end(), now) == wanted.end()) {
             destroyCover(cover);
+        } else if (now != cover.monitor) {
+            // The same place on the screen, named anew.
+            cover.monitor = now;
+            m_windowSystem.setWindowBounds(cover.window, now.bounds);
+        }
+    }
     std::erase_if(m_covers, [](const Cover& cover) { return cover.window == platform::kNoWindow; });
     for (const platform::Monitor& monitor : wanted) {
         const bool covered = std::any_of(m_covers.begin(), m_covers.end(), [&](const Cover& c) { return c.monitor == monitor; });
@@ -54,7 +114,7 @@ void MonitorCovers::followMonitors()
         Cover& cover = m_covers.emplace_back();
         cover.monitor = monitor;
         createWindow(cover);
-        fill(cover);
+        fill(cover, shown);
         if (m_shown)
             showCover(cover);
     }
@@ -71,16 +131,45 @@ void MonitorCovers::createWindow(Cover& cover)
     cover.store = m_windowSystem.createBackingStore(cover.window, { bounds.width, bounds.height }, graphics::kOpaque);
 }
 
-void MonitorCovers::fill(Cover& cover)
+void MonitorCovers::fill(Cover& cover, std::span<const ShownPart> shown)
 {
-    graphics::Surface& pixels = cover.store->pixels();
-    const Rect bounds = cover.monitor.bounds;
-    pixels.fill(graphics::kOpaque);
-    if (m_captured && !cover.store->captureScreen(bounds, { 0, 0 }))
-        pixels.fill(graphics::kOpaque); // unreadable: black, as the form's own capture (a capture may fail part-way)
-    if (m_mask)
+    cover.store->pixels().fill(graphics::kOpaque);
+    if (m_captured) {
+        StoreTarget target { *cover.store };
+        fillDesktop(target, cover.monitor.bounds, shown);
+    } else if (m_mask) {
         cover.store->mask(cover.store->rect(), *m_mask);
+    }
     cover.changed = cover.store->rect();
+}
+
+void MonitorCovers::fillWithDesktop(FormCompositor& form, Rect area, std::span<const ShownPart> shown)
+{
+    FormTarget target { form };
+    fillDesktop(target, area, shown);
+}
+
+template<typename Target>
+void MonitorCovers::fillDesktop(Target& target, Rect area, std::span<const ShownPart> shown)
+{
+    std::vector<Rect> unread { area };
+    for (const ShownPart& part : shown) {
+        std::vector<Rect> rest;
+        for (const Rect& piece : unread)
+            graphics::forEachPartOutside(piece, part.area, [&](Rect outside) { rest.push_back(outside); });
+        unread = std::move(rest);
+    }
+    for (const Rect& piece : unread) {
+        const Rect local = movedBack(piece, { area.x, area.y });
+        if (!target.capture(piece, { local.x, local.y }))
+            target.blacken(local); // unreadable: black, as the form's own capture
+
+        if (m_mask)
+            target.mask(local, *m_mask);
+    }
+    for (const ShownPart& part : shown)
+        if (!part.area.intersected(area).isEmpty())
+            target.draw(part.pixels, { part.area.x - area.x, part.area.y - area.y });
 }
 
 void MonitorCovers::captureDesktop()

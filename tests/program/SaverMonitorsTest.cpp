@@ -203,3 +203,104 @@ TEST(SaverMonitors, MonitorsThatComeAreCoveredAndThoseThatGoAreDropped)
 
 } // namespace
 } // namespace ondessa
+
+namespace ondessa {
+namespace {
+
+// Whether the screen shows the desktop through the glass across `area` (desktop pixels), the
+// picture's corner of the primary left out: where it bounced during the first steps.
+::testing::AssertionResult screenShowsTintedDesktop(const platform::HeadlessBackend& display, const graphics::Surface& desktop,
+    Rect area, graphics::Point desktopAt)
+{
+    const graphics::Surface screen = display.screenshot();
+    const graphics::Point origin = display.desktopOrigin();
+    const Rect pictureCorner { 0, 0, 260, 360 };
+    for (int y = area.y; y < area.bottom(); y += 23)
+        for (int x = area.x; x < area.right(); x += 31) {
+            if (pictureCorner.contains({ x, y }))
+                continue;
+            const Pixel expected = desktop.pixel(x + desktopAt.x, y + desktopAt.y) & kGlass;
+            const Pixel shown = screen.pixel(x - origin.x, y - origin.y);
+            if (shown != expected)
+                return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << std::hex << shown << " instead of " << expected;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+class SaverDisplayChange : public testing::TestWithParam<ProgramHarness::Stores> { };
+
+TEST_P(SaverDisplayChange, AScreenThatGrowsShowsItsNewPartTintedAndThePictureBouncesThere)
+{
+    const graphics::Surface desktop = positionalDesktop(1280, 1024);
+    ProgramHarness program("/S", { .screen = { 800, 600 }, .desktop = desktop }, GetParam());
+    std::int32_t highestX = 0;
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2), [&](platform::HeadlessBackend& display) {
+        display.changeScreen({ 1280, 1024 }, 96);
+    });
+    program.backend.atPass(ProgramHarness::firstPassOfStep(3), [&](platform::HeadlessBackend& display) {
+        EXPECT_EQ(display.window(program.saver().hWnd())->description.bounds, (Rect { 0, 0, 1280, 1024 }));
+        EXPECT_TRUE(screenShowsTintedDesktop(display, desktop, { 0, 0, 1280, 1024 }, { 0, 0 }));
+    });
+    program.backend.onEveryPass([&](platform::HeadlessBackend&) {
+        highestX = std::max(highestX, SaverTestAccess::state(program.saver()).picX);
+    });
+    program.clickDuring(250);
+    EXPECT_EQ(program.run(), 0);
+    EXPECT_GT(highestX + 3200, 800 * 15) << "the picture reaches the new part";
+}
+
+// The primary (800 x 600 at the system's origin) and a head on its right; then the right head
+// becomes primary, or is all that is left.
+struct PrimaryChange {
+    const char* name;
+    std::vector<Monitor> othersAfter; // in the desktop pixels of the right head
+};
+
+class SaverPrimaryChange : public testing::TestWithParam<std::tuple<PrimaryChange, ProgramHarness::Stores>> { };
+
+TEST_P(SaverPrimaryChange, TheSaverMovesToTheNewPrimaryAndEveryHeadShowsItsOwnDesktopTinted)
+{
+    const auto& [change, stores] = GetParam();
+    const graphics::Surface desktop = positionalDesktop(1440, 600);
+    ProgramHarness program("/S", twoHeads(), stores);
+    std::int32_t highestXAfter = 0;
+    program.backend.atPass(ProgramHarness::firstPassOfStep(2), [&](platform::HeadlessBackend& display) {
+        display.changePrimary(kRightHead.bounds, change.othersAfter);
+    });
+    program.backend.atPass(ProgramHarness::firstPassOfStep(3), [&](platform::HeadlessBackend& display) {
+        EXPECT_EQ(display.window(program.saver().hWnd())->description.bounds, (Rect { 0, 0, 640, 480 }));
+        const graphics::Point rightHead { kRightHead.bounds.x, kRightHead.bounds.y };
+        EXPECT_TRUE(screenShowsTintedDesktop(display, desktop, { 0, 0, 640, 480 }, rightHead));
+        const auto covers = shownCovers(display);
+        ASSERT_EQ(covers.size(), change.othersAfter.size());
+        for (std::size_t index = 0; index < covers.size(); ++index) {
+            const Rect bounds = change.othersAfter[index].bounds;
+            EXPECT_EQ(covers[index]->description.bounds, bounds);
+            // The old primary still shows the picture where it last was: leave that corner out.
+            const Rect beyondPicture { bounds.x + 260, bounds.y, bounds.width - 260, bounds.height };
+            EXPECT_TRUE(screenShowsTintedDesktop(display, desktop, beyondPicture, rightHead));
+        }
+    });
+    program.backend.onEveryPass([&](platform::HeadlessBackend& display) {
+        if (display.passes() > ProgramHarness::firstPassOfStep(3))
+            highestXAfter = std::max(highestXAfter, SaverTestAccess::state(program.saver()).picX);
+    });
+    program.clickDuring(200);
+    EXPECT_EQ(program.run(), 0);
+    EXPECT_EQ(highestXAfter, 6435) << "the bounce turns at the new primary's right edge";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SaverDisplayChange, testing::Values(ProgramHarness::Stores::Plain, ProgramHarness::Stores::ComposedInServer),
+    [](const auto& testCase) { return std::string(testCase.param == ProgramHarness::Stores::Plain ? "Plain" : "ComposedInServer"); });
+
+INSTANTIATE_TEST_SUITE_P(Changes, SaverPrimaryChange,
+    testing::Combine(testing::Values(PrimaryChange { "OldPrimaryStays", { Monitor { { -800, -100, 800, 600 } } } },
+                         PrimaryChange { "OldPrimaryGone", {} }),
+        testing::Values(ProgramHarness::Stores::Plain, ProgramHarness::Stores::ComposedInServer)),
+    [](const auto& testCase) {
+        return std::string(std::get<0>(testCase.param).name)
+            + (std::get<1>(testCase.param) == ProgramHarness::Stores::Plain ? "Plain" : "ComposedInServer");
+    });
+
+} // namespace
+} // namespace ondessa

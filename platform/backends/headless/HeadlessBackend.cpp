@@ -14,7 +14,7 @@ HeadlessBackend::HeadlessBackend(HeadlessOptions options)
     graphics::Rect all { 0, 0, m_options.screen.width, m_options.screen.height };
     for (const Monitor& monitor : m_options.otherMonitors)
         all = all.united(monitor.bounds);
-    m_desktopOrigin = { all.x, all.y };
+    m_desktopPlace = { all.x + m_options.origin.x, all.y + m_options.origin.y };
     if (m_options.desktop.isEmpty())
         m_options.desktop = graphics::Surface(all.width, all.height, graphics::makePixel(128, 128, 128));
 }
@@ -41,10 +41,11 @@ HeadlessBackend::WindowRecord* HeadlessBackend::find(WindowHandle handle)
 graphics::Surface HeadlessBackend::screenshot() const
 {
     graphics::Surface screen = m_options.desktop;
+    const graphics::Point origin = desktopOrigin();
     for (const auto& [handle, record] : m_windows)
         if (record.visible && !record.destroyed)
             screen.copyFrom(record.presented, record.presented.rect(),
-                { record.description.bounds.x - m_desktopOrigin.x, record.description.bounds.y - m_desktopOrigin.y });
+                { record.description.bounds.x - origin.x, record.description.bounds.y - origin.y });
     return screen;
 }
 
@@ -64,7 +65,7 @@ bool HeadlessBackend::saveScreenshot(const std::string& path) const
 
 ScreenMetrics HeadlessBackend::screenMetrics() const
 {
-    return { m_options.screen, m_options.dotsPerInchX, m_options.dotsPerInchY };
+    return { m_options.screen, m_options.dotsPerInchX, m_options.dotsPerInchY, m_options.origin };
 }
 
 std::vector<Monitor> HeadlessBackend::monitors() const
@@ -79,8 +80,9 @@ bool HeadlessBackend::captureScreen(graphics::Surface& target, graphics::Rect ar
     ++m_captures;
     if (!m_options.captureWorks)
         return false;
-    area.x -= m_desktopOrigin.x;
-    area.y -= m_desktopOrigin.y;
+    const graphics::Point origin = desktopOrigin();
+    area.x -= origin.x;
+    area.y -= origin.y;
     target.copyFrom(screenshot(), area, at);
     return true;
 }

@@ -20,6 +20,8 @@ namespace ondessa::platform {
 struct HeadlessOptions {
     graphics::Size screen { 800, 600 }; // the primary monitor, at the desktop's origin
     std::vector<Monitor> otherMonitors;
+    // The primary's top-left in the system's own coordinates, which stay put (ScreenMetrics::origin).
+    graphics::Point origin;
     // A pixel may be taller than it is wide: each axis has its own resolution.
     float dotsPerInchX = 96;
     float dotsPerInchY = 96;
@@ -59,6 +61,15 @@ public:
         m_options.otherMonitors = std::move(others);
         queueEvent(DisplayChangedEvent {});
     }
+    // Another monitor becomes primary, or the primary goes: `primary` is the new one in the
+    // system's coordinates, `others` in the desktop pixels that start at its top-left. The
+    // desktop picture stays where it was in the system's coordinates.
+    void changePrimary(graphics::Rect primary, std::vector<Monitor> others)
+    {
+        m_options.origin = { primary.x, primary.y };
+        m_options.screen = { primary.width, primary.height };
+        changeOtherMonitors(std::move(others));
+    }
 
     // Records
     struct WindowRecord {
@@ -82,8 +93,8 @@ public:
     int captures() const { return m_captures; }
     int copiesKept() const { return m_copiesKept; }
     // The desktop with every visible window's presented pixels over it; its top-left is
-    // desktopOrigin().
-    graphics::Point desktopOrigin() const { return m_desktopOrigin; }
+    // desktopOrigin(), in desktop pixels as they are now.
+    graphics::Point desktopOrigin() const { return { m_desktopPlace.x - m_options.origin.x, m_desktopPlace.y - m_options.origin.y }; }
     graphics::Surface screenshot() const;
     // Writes the screenshot as a binary PPM, for looking at while debugging; false on failure.
     bool saveScreenshot(const std::string& path) const;
@@ -123,7 +134,7 @@ private:
     void finishPass();
 
     HeadlessOptions m_options;
-    graphics::Point m_desktopOrigin;
+    graphics::Point m_desktopPlace; // the desktop picture's top-left in the system's coordinates
     TimePoint m_now = TimePoint {} + std::chrono::hours(1);
     TimePoint m_clockOrigin = m_now;
     mutable int m_clockReads = 0;

@@ -116,7 +116,7 @@ X11WindowSystem::NativeWindow X11Backend::nativeWindow(WindowHandle window) cons
 ScreenMetrics X11Backend::screenMetrics() const
 {
     const graphics::Rect primary = m_monitors.monitors().front().bounds;
-    return { { primary.width, primary.height }, m_connection.dotsPerInch(), m_connection.dotsPerInch() };
+    return { { primary.width, primary.height }, m_connection.dotsPerInch(), m_connection.dotsPerInch(), m_monitors.origin() };
 }
 
 std::vector<Monitor> X11Backend::monitors() const

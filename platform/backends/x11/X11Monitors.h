@@ -42,6 +42,8 @@ public:
     const std::vector<Monitor>& monitors() const { return m_monitors; }
     // The default screen's root window size.
     graphics::Size rootSize() const { return m_rootSize; }
+    // The primary monitor's top-left on the default screen's root (the window's, when confined).
+    graphics::Point origin() const { return { -m_screens.front().desktop.x, -m_screens.front().desktop.y }; }
     std::size_t screenCount() const { return m_screens.size(); }
     ScreenPlace& screen(int index) { return m_screens[std::size_t(index)]; }
     const ScreenPlace& screen(int index) const { return m_screens[std::size_t(index)]; }
