@@ -275,6 +275,51 @@ bool TestDesktop::shrinkScreen(int width, int height)
     return attributes.width == width && attributes.height == height;
 }
 
+bool TestDesktop::resizeScreen(int width, int height)
+{
+    const Window root = DefaultRootWindow(m_display);
+    int eventBase = 0, errorBase = 0;
+    if (!XRRQueryExtension(m_display, &eventBase, &errorBase))
+        return false;
+    XRRScreenConfiguration* configuration = XRRGetScreenInfo(m_display, root);
+    if (!configuration)
+        return false;
+    int count = 0;
+    const XRRScreenSize* sizes = XRRConfigSizes(configuration, &count);
+    Rotation rotation = RR_Rotate_0;
+    XRRConfigCurrentConfiguration(configuration, &rotation);
+    for (int index = 0; index < count; ++index)
+        if (sizes[index].width == width && sizes[index].height == height)
+            XRRSetScreenConfig(m_display, configuration, root, index, rotation, CurrentTime);
+    XRRFreeScreenConfigInfo(configuration);
+    XSync(m_display, False);
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(m_display, root, &attributes);
+    return attributes.width == width && attributes.height == height;
+}
+
+void TestDesktop::setMonitor(const std::string& name, int x, int y, int width, int height, bool primary)
+{
+    XRRMonitorInfo* monitor = XRRAllocateMonitor(m_display, 0);
+    monitor->name = XInternAtom(m_display, name.c_str(), False);
+    monitor->primary = primary;
+    monitor->x = x;
+    monitor->y = y;
+    monitor->width = width;
+    monitor->height = height;
+    monitor->mwidth = width * 254 / 960;
+    monitor->mheight = height * 254 / 960;
+    XRRSetMonitor(m_display, DefaultRootWindow(m_display), monitor);
+    XRRFreeMonitors(monitor);
+    XSync(m_display, False);
+}
+
+void TestDesktop::deleteMonitor(const std::string& name)
+{
+    XRRDeleteMonitor(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, name.c_str(), False));
+    XSync(m_display, False);
+}
+
 std::pair<int, int> TestDesktop::windowSize(unsigned long window)
 {
     XWindowAttributes attributes {};
@@ -374,8 +419,11 @@ std::uint32_t TestDesktop::asShown(std::uint32_t rgb) const
 Result<ScreenImage> TestDesktop::capture()
 {
     const int screen = DefaultScreen(m_display);
-    const int width = DisplayWidth(m_display, screen);
-    const int height = DisplayHeight(m_display, screen);
+    // The root's size as the server has it now: Xlib's copy is not told of RandR changes.
+    XWindowAttributes root {};
+    XGetWindowAttributes(m_display, RootWindow(m_display, screen), &root);
+    const int width = root.width;
+    const int height = root.height;
     XImage* image = XGetImage(m_display, RootWindow(m_display, screen), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (!image)
         return Error { "cannot read the screen" };

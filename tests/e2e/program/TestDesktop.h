@@ -54,6 +54,12 @@ public:
     void releaseGrabs();
     // Makes the screen smaller through RandR, as a monitor reconfigured; true when done.
     bool shrinkScreen(int width, int height);
+    // Gives the screen another of its RandR sizes, as `xrandr -s` does (a resizeable Xephyr
+    // offers larger ones); true when done.
+    bool resizeScreen(int width, int height);
+    // Adds a RandR monitor, as `xrandr --setmonitor` does, or deletes one by name.
+    void setMonitor(const std::string& name, int x, int y, int width, int height, bool primary);
+    void deleteMonitor(const std::string& name);
     // A window's size as the server has it now.
     std::pair<int, int> windowSize(unsigned long window);
     // What a misbehaving client can do to another client's window.
