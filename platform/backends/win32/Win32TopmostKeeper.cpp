@@ -17,12 +17,14 @@ Win32TopmostKeeper::~Win32TopmostKeeper()
 
 void Win32TopmostKeeper::watch(bool on)
 {
-    if (on == (m_hook != nullptr))
+    if (on == m_watching)
         return;
+    m_watching = on;
+    m_restacked = false;
     if (!on) {
-        UnhookWinEvent(m_hook);
+        if (m_hook)
+            UnhookWinEvent(m_hook);
         m_hook = nullptr;
-        m_restacked = false;
         if (t_watching == this)
             t_watching = nullptr;
         return;
@@ -38,6 +40,7 @@ void Win32TopmostKeeper::watch(bool on)
 void Win32TopmostKeeper::looked(TimePoint now, bool raised)
 {
     m_restacked = false;
+    m_lastLook = now;
     if (raised)
         m_lastRaise = now;
 }

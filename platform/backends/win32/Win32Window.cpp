@@ -21,7 +21,9 @@ WindowStyle styleFor(const WindowDescription& description, bool owned)
     WindowStyle style;
     switch (description.kind) {
     case WindowKind::FullScreen:
-        style.extended = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+        // Not a tool window, as the system's own savers are not: under Wine a window manager
+        // (openbox) gives a tool window no keyboard focus, and the saver covers the taskbar anyway.
+        style.extended = WS_EX_TOPMOST;
         break;
     case WindowKind::Dialog:
         // Owned by Screen Saver Settings, it has a taskbar button and an Alt+Tab entry as the
@@ -201,8 +203,9 @@ void Win32Backend::showWindow(WindowHandle window)
     // SetWindowPos rather than ShowWindow: the first ShowWindow of a process would take the
     // show command its starter asked for (minimised, say) instead of ours. Shown inactive, then
     // activated: under Wine a popup shown active becomes the window manager's, which gives it no
-    // keyboard focus where no manager runs, and none from openbox as a tool window; shown
-    // inactive it stays Wine's own, and Wine focuses it as it is activated.
+    // keyboard focus where no manager runs; shown inactive it stays Wine's own, and Wine focuses
+    // it as it is activated. (Wine hands a full-screen window to the manager either way, and the
+    // manager focuses it as it maps it.)
     const HWND above = isTopmost(state->kind) ? HWND_TOPMOST : HWND_TOP;
     SetWindowPos(state->hwnd, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
     if (isTopmost(state->kind))
