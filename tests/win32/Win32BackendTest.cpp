@@ -1,6 +1,7 @@
 // The Windows backend against the real system (run under Wine on the build machine): backing
-// stores and presenting, the screen's DPI, the registry as the program reads it, the single-instance
-// mutex across processes, the messages the program hears of, and the command line.
+// stores and presenting, captures without our own windows, the screen's DPI as the awareness
+// granted makes it, a dialog following a DPI change, the registry as the program reads it, the
+// single-instance mutex across processes, the messages the program hears of, and the command line.
 
 #include "config/modInternetConnection.h"
 #include "platform/backend/PlatformBackend.h"

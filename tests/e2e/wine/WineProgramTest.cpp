@@ -1,6 +1,7 @@
 // The Windows build (vantor1.scr) under Wine on a private Xvfb, driven and observed from outside
 // as a user would, the way the native build's end-to-end tests drive it: what "/s" shows and what
-// ends it (another program taking the foreground among them), the settings dialog and its
+// ends it (another program taking the foreground among them, a key with and without a window
+// manager), staying above another program's topmost window, the settings dialog and its
 // web-site button with and without a dial-up connection, the dialog owned by the window
 // "/c:HWND" names and taking the keyboard on open, and the command lines that open nothing.
 //
