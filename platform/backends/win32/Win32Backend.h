@@ -13,8 +13,8 @@
 // Win32Window.cpp, Win32Events.cpp, Win32Present.cpp, Win32Capture.cpp, Win32Cursor.cpp,
 // Win32Display.cpp, Win32MessageBox.cpp, with Win32FramePacer, Win32SessionWatch,
 // Win32TopmostKeeper, Win32OwnerWindow, Win32Dpi, Win32Ansi, Win32CommandLine and
-// Win32DibSection beside. The
-// system services (registry, shell, instance mutex, GDI text) are Win32SystemServices.
+// Win32DibSection beside. The system services (registry, shell, instance mutex, GDI text) are
+// Win32SystemServices.
 
 #include "platform/backends/win32/Win32DibSection.h"
 #include "platform/backends/win32/Win32FramePacer.h"
