@@ -349,6 +349,13 @@ TEST_P(WineSaverKeyTest, SaverEndsOnAKey)
     if (GetParam().windowManager)
         startWindowManager();
     startSaver("/s");
+    if (GetParam().windowManager) {
+        // The manager hands the focus over a moment after the window maps (seconds on a loaded
+        // machine); without one Wine sets it as the saver activates itself.
+        const auto saver = windowNamed(kSaverName);
+        ASSERT_TRUE(saver);
+        ASSERT_TRUE(waitUntil([&] { return desktop().focusedWindow() == saver->id; }, 10s)) << "the saver never got the focus";
+    }
     ASSERT_TRUE(driver().key("a"));
     expectEndsWithStatusZero();
 }
