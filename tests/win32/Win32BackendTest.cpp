@@ -1,10 +1,12 @@
 // The Windows backend against the real system (run under Wine on the build machine): backing
-// stores and presenting, the screen's DPI, the registry as the program reads it, the single-instance
-// mutex across processes, the messages the program hears of, and the command line.
+// stores and presenting, captures without our own windows, the screen's DPI as the awareness
+// granted makes it, a dialog following a DPI change, the registry as the program reads it, the
+// single-instance mutex across processes, the messages the program hears of, and the command line.
 
 #include "config/modInternetConnection.h"
 #include "platform/backend/PlatformBackend.h"
 #include "platform/backends/win32/Win32CommandLine.h"
+#include "platform/backends/win32/Win32Dpi.h"
 #include "platform/backends/win32/Win32InstanceMutex.h"
 #include "platform/backends/win32/Win32OwnerWindow.h"
 #include "platform/backends/win32/Win32WindowSystem.h"
@@ -71,6 +73,16 @@ protected:
         }
     }
 
+    // The screen's pixel read by GDI itself, not through the backend (whose captures leave our
+    // windows out).
+    static Pixel screenPixel(int x, int y)
+    {
+        HDC screen = GetDC(nullptr);
+        const COLORREF colour = GetPixel(screen, x, y);
+        ReleaseDC(nullptr, screen);
+        return 0xFF000000u | Pixel(GetRValue(colour)) << 16 | Pixel(GetGValue(colour)) << 8 | Pixel(GetBValue(colour));
+    }
+
     static std::optional<Platform>* s_platform;
     std::vector<WindowHandle> m_windows;
 };
@@ -92,32 +104,56 @@ TEST_F(Win32BackendTest, BackingStoresLiveInDibSectionsThatAFlushPutsOnTheScreen
     store->flush({ &whole, 1 });
     settle();
 
-    graphics::Surface captured(metrics.pixels.width, metrics.pixels.height, 0);
-    ASSERT_TRUE(backend().captureScreen(captured, whole, { 0, 0 }));
-    EXPECT_EQ(captured.pixel(0, 0), 0xFF204060u);
-    EXPECT_EQ(captured.pixel(100, 50), 0xFFFF0000u);
-    EXPECT_EQ(captured.pixel(119, 59), 0xFFFF0000u);
-    EXPECT_EQ(captured.pixel(120, 60), 0xFF204060u);
+    EXPECT_EQ(screenPixel(0, 0), 0xFF204060u);
+    EXPECT_EQ(screenPixel(100, 50), 0xFFFF0000u);
+    EXPECT_EQ(screenPixel(119, 59), 0xFFFF0000u);
+    EXPECT_EQ(screenPixel(120, 60), 0xFF204060u);
 
     // Only the flushed rectangle goes out.
     content.fill(0xFF00FF00u);
     const Rect corner { 0, 0, 8, 8 };
     store->flush({ &corner, 1 });
     settle();
-    ASSERT_TRUE(backend().captureScreen(captured, whole, { 0, 0 }));
-    EXPECT_EQ(captured.pixel(7, 7), 0xFF00FF00u);
-    EXPECT_EQ(captured.pixel(8, 8), 0xFF204060u);
-    EXPECT_EQ(captured.pixel(100, 50), 0xFFFF0000u);
+    EXPECT_EQ(screenPixel(7, 7), 0xFF00FF00u);
+    EXPECT_EQ(screenPixel(8, 8), 0xFF204060u);
+    EXPECT_EQ(screenPixel(100, 50), 0xFFFF0000u);
 }
+
+// A window of a solid colour that is not the backend's: what another program shows. Topmost
+// and never activated, so it shows over whatever the test left and takes nothing from it.
+class PaintedWindow {
+public:
+    PaintedWindow(Rect bounds, COLORREF colour)
+        : m_brush(CreateSolidBrush(colour))
+    {
+        WNDCLASSW windowClass {};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"OndessaPaintedWindow";
+        RegisterClassW(&windowClass); // a second time fails harmlessly
+        m_hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"OndessaPaintedWindow", L"Painted",
+            WS_POPUP, bounds.x, bounds.y, bounds.width, bounds.height, nullptr, nullptr, windowClass.hInstance, nullptr);
+        SetClassLongPtrW(m_hwnd, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(m_brush));
+        SetWindowPos(m_hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        RedrawWindow(m_hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+    ~PaintedWindow()
+    {
+        DestroyWindow(m_hwnd);
+        DeleteObject(m_brush);
+    }
+    PaintedWindow(const PaintedWindow&) = delete;
+    PaintedWindow& operator=(const PaintedWindow&) = delete;
+
+private:
+    HBRUSH m_brush;
+    HWND m_hwnd = nullptr;
+};
 
 TEST_F(Win32BackendTest, CaptureIsOpaqueClippedAndPlaced)
 {
-    const ScreenMetrics metrics = backend().screenMetrics();
-    const WindowHandle window = show(WindowKind::FullScreen, {});
-    auto store = backend().createBackingStore(window, metrics.pixels, 0xFF102030u);
-    store->pixels().fillRect({ 0, 0, 4, 4 }, 0xFFFFFFFFu);
-    const Rect whole = store->pixels().rect();
-    store->flush({ &whole, 1 });
+    const PaintedWindow dark({ 0, 0, 16, 16 }, RGB(0x10, 0x20, 0x30));
+    const PaintedWindow white({ 0, 0, 4, 4 }, RGB(0xFF, 0xFF, 0xFF));
     settle();
 
     // From two pixels left of and above the screen: the screen's corner lands at (2, 2).
@@ -128,6 +164,30 @@ TEST_F(Win32BackendTest, CaptureIsOpaqueClippedAndPlaced)
     EXPECT_EQ(target.pixel(5, 5), 0xFFFFFFFFu);
     EXPECT_EQ(target.pixel(6, 6), 0xFF102030u) << "GDI's alpha 0 is made opaque";
     EXPECT_EQ(target.pixel(8, 8), 0x00000000u) << "beyond the area: untouched";
+}
+
+// A cover made while the saver shows reads the screen: neither may see itself or the other.
+// Where the system leaves our windows out of captures it shows what lies under them; where it
+// refuses (Wine; Windows before 10 2004), their part is not read and the target keeps its pixels.
+TEST_F(Win32BackendTest, CapturesLeaveOurOwnWindowsOut)
+{
+    const PaintedWindow below({ 0, 0, 128, 64 }, RGB(0x10, 0x20, 0x30));
+    settle();
+    const WindowHandle cover = show(WindowKind::Cover, { 0, 0, 64, 64 });
+    auto store = backend().createBackingStore(cover, { 64, 64 }, 0xFFFF0000u);
+    const Rect whole = store->pixels().rect();
+    store->flush({ &whole, 1 });
+    settle();
+    ASSERT_EQ(screenPixel(10, 10), 0xFFFF0000u) << "the cover does not show";
+
+    DWORD affinity = 0;
+    GetWindowDisplayAffinity(hwndOf(cover), &affinity);
+    graphics::Surface target(128, 64, 0x00000000u);
+    ASSERT_TRUE(backend().captureScreen(target, { 0, 0, 128, 64 }, { 0, 0 }));
+    EXPECT_EQ(target.pixel(100, 10), 0xFF102030u) << "beside the cover: read";
+    EXPECT_EQ(target.pixel(64, 63), 0xFF102030u);
+    EXPECT_EQ(target.pixel(10, 10), affinity == 0x11 ? 0xFF102030u : 0x00000000u) << "under the cover";
+    EXPECT_EQ(target.pixel(63, 63), affinity == 0x11 ? 0xFF102030u : 0x00000000u);
 }
 
 TEST_F(Win32BackendTest, TwipsPerPixelComeFromTheMonitorsDpi)
@@ -146,6 +206,66 @@ TEST_F(Win32BackendTest, TwipsPerPixelComeFromTheMonitorsDpi)
     if (logicalX == 96) {
         EXPECT_FLOAT_EQ(scale.twipsPerPixelX, 15.0f);
     }
+}
+
+// What a pixel is follows the awareness the system granted, not the one asked for.
+struct DpiCase {
+    const char* what;
+    DpiAwareness granted;
+    std::optional<MonitorDpi> monitor;
+    MonitorDpi expected;
+};
+
+class Win32DpiChoice : public testing::TestWithParam<DpiCase> { };
+
+TEST_P(Win32DpiChoice, FollowsTheGrantedAwareness)
+{
+    const DpiCase& c = GetParam();
+    const MonitorDpi system { 120, 120 };
+    EXPECT_EQ(dpiUnder(c.granted, c.monitor, system), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Win32DpiChoice,
+    testing::Values(DpiCase { "unaware, logical pixels", DpiAwareness::Unaware, MonitorDpi { 144, 144 }, { 96, 96 } },
+        DpiCase { "system aware, the system's", DpiAwareness::System, MonitorDpi { 144, 144 }, { 120, 120 } },
+        DpiCase { "per monitor, the monitor's", DpiAwareness::PerMonitor, MonitorDpi { 144, 168 }, { 144, 168 } },
+        DpiCase { "per monitor v2, the monitor's", DpiAwareness::PerMonitorV2, MonitorDpi { 192, 192 }, { 192, 192 } },
+        DpiCase { "per monitor, monitor unknown", DpiAwareness::PerMonitorV2, std::nullopt, { 120, 120 } }),
+    [](const testing::TestParamInfo<DpiCase>& testCase) { return testing_support::caseName(testCase.param.what); });
+
+TEST_F(Win32BackendTest, TheScreensDpiIsTheOneOfThePixelsGranted)
+{
+    const ScreenMetrics metrics = backend().screenMetrics();
+    const MonitorDpi primary = dpiOfMonitor(MonitorFromPoint(POINT { 0, 0 }, MONITOR_DEFAULTTOPRIMARY));
+    EXPECT_EQ(metrics.dotsPerInchX, primary.x);
+    EXPECT_EQ(metrics.dotsPerInchY, primary.y);
+    if (grantedDpiAwareness() == DpiAwareness::Unaware) {
+        EXPECT_EQ(primary, (MonitorDpi { 96, 96 }));
+    }
+}
+
+// A dialog dragged to a monitor of another DPI: the system suggests a place and a size scaled for
+// it. The dialog goes there at its own size (its content is laid out once); the saver and its
+// covers, sized to their monitors, do not move.
+TEST_F(Win32BackendTest, ADialogGoesWhereADpiChangeSuggestsAtItsOwnSize)
+{
+    const WindowHandle saver = show(WindowKind::FullScreen, {});
+    const WindowHandle dialog = show(WindowKind::Dialog, { 40, 40, 200, 100 });
+    settle();
+    RECT suggested { 300, 200, 700, 400 }; // twice the size: 192 dpi
+    for (const WindowHandle window : { saver, dialog })
+        SendMessageW(hwndOf(window), WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+    RECT place {};
+    ASSERT_TRUE(GetWindowRect(hwndOf(dialog), &place));
+    EXPECT_EQ(place.left, 300);
+    EXPECT_EQ(place.top, 200);
+    EXPECT_EQ(place.right - place.left, 200);
+    EXPECT_EQ(place.bottom - place.top, 100);
+    ASSERT_TRUE(GetWindowRect(hwndOf(saver), &place));
+    EXPECT_EQ(place.left, 0);
+    EXPECT_EQ(place.top, 0);
+    EXPECT_EQ(place.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(place.bottom, GetSystemMetrics(SM_CYSCREEN));
 }
 
 // Frames ask for the screen's metrics many times (every twips conversion); the system is asked
@@ -328,10 +448,8 @@ TEST_F(Win32BackendTest, PaintIsServedFromTheNewestStoreWithoutTheRuntime)
     FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     ReleaseDC(hwnd, dc);
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    graphics::Surface captured(48, 48, 0);
-    ASSERT_TRUE(backend().captureScreen(captured, whole, { 0, 0 }));
-    EXPECT_EQ(captured.pixel(10, 10), 0xFF0000FFu);
-    EXPECT_EQ(captured.pixel(47, 47), 0xFF0000FFu);
+    EXPECT_EQ(screenPixel(10, 10), 0xFF0000FFu);
+    EXPECT_EQ(screenPixel(47, 47), 0xFF0000FFu);
     // The runtime hears of it all the same.
     bool exposed = false;
     while (auto event = backend().pollEvent())
@@ -383,9 +501,7 @@ TEST_P(Win32PausedPainting, NothingIsPaintedUntilItResumesAndInputStillComes)
     store->pixels().fill(0xFF00FF00u);
     store->flush({ &whole, 1 });
     settle();
-    graphics::Surface captured(8, 8, 0);
-    ASSERT_TRUE(backend().captureScreen(captured, { 0, 0, 8, 8 }, { 0, 0 }));
-    EXPECT_EQ(captured.pixel(4, 4), 0xFF204060u) << c.what << ": painted while paused";
+    EXPECT_EQ(screenPixel(4, 4), 0xFF204060u) << c.what << ": painted while paused";
 
     // A frame's wait ends for input (it would wait for ever were messages not served).
     PostMessageW(hwnd, WM_KEYDOWN, 'Q', 0);
@@ -397,8 +513,7 @@ TEST_P(Win32PausedPainting, NothingIsPaintedUntilItResumesAndInputStillComes)
 
     sendPauseMessage(hwnd, c, false);
     settle();
-    ASSERT_TRUE(backend().captureScreen(captured, { 0, 0, 8, 8 }, { 0, 0 }));
-    EXPECT_EQ(captured.pixel(4, 4), 0xFF00FF00u) << c.what << ": not repainted on resuming";
+    EXPECT_EQ(screenPixel(4, 4), 0xFF00FF00u) << c.what << ": not repainted on resuming";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Win32PausedPainting,

@@ -6,18 +6,21 @@
 // system loop (a message box) runs. Frames are paced at the monitor's refresh (Win32FramePacer)
 // by bounded waits that serve the message queue; nothing is painted while the display is off or
 // the session locked or disconnected (Win32SessionWatch). The saver holds the foreground and the
-// keyboard or does not run, and ends when another program takes them.
+// keyboard or does not run, and ends when another program takes them; it and its covers stay
+// above other programs' windows (Win32TopmostKeeper) and are left out of its captures.
 //
 // Implementation files, one per concern: Win32Backend.cpp (start-up, metrics, clock),
 // Win32Window.cpp, Win32Events.cpp, Win32Present.cpp, Win32Capture.cpp, Win32Cursor.cpp,
 // Win32Display.cpp, Win32MessageBox.cpp, with Win32FramePacer, Win32SessionWatch,
-// Win32OwnerWindow, Win32Dpi, Win32Ansi, Win32CommandLine and Win32DibSection beside. The
-// system services (registry, shell, instance mutex, GDI text) are Win32SystemServices.
+// Win32TopmostKeeper, Win32OwnerWindow, Win32Dpi, Win32Ansi, Win32CommandLine and
+// Win32DibSection beside. The system services (registry, shell, instance mutex, GDI text) are
+// Win32SystemServices.
 
 #include "platform/backends/win32/Win32DibSection.h"
 #include "platform/backends/win32/Win32FramePacer.h"
 #include "platform/backends/win32/Win32InstanceMutex.h"
 #include "platform/backends/win32/Win32SessionWatch.h"
+#include "platform/backends/win32/Win32TopmostKeeper.h"
 #include "platform/backends/win32/Win32WindowSystem.h"
 #include "platform/core/IdleTurns.h"
 #include "platform/core/ProgramIdentity.h"
@@ -88,6 +91,7 @@ private:
         std::weak_ptr<Win32DibSection> paintSource; // the newest backing store's, for WM_PAINT
         bool holdsKeyboard = false; // the full-screen window, from when it took the foreground
         std::shared_ptr<Win32SessionWatch> sessionWatch; // the full-screen window's, while shown
+        bool excludedFromCapture = false; // the system leaves it out of screen captures
     };
 
     explicit Win32Backend(const ProgramIdentity& identity);
@@ -106,6 +110,18 @@ private:
     void activate(const WindowState& state);
     // Activates the full-screen window; true once it holds the foreground and the keyboard.
     bool takeKeyboard(const WindowState& state);
+    static bool isTopmost(WindowKind kind) { return kind == WindowKind::FullScreen || kind == WindowKind::Cover; }
+    // Watches the stacking while a topmost window of ours shows.
+    void watchStacking();
+    // Raises our topmost windows again where another program's lie over them.
+    void keepOnTop();
+    // A dialog moved to a monitor of another DPI goes where the system suggests.
+    void followDpiChange(WindowState& state, const RECT& suggested);
+    // The parts of `area` a capture may read: all of it but what our shown windows cover
+    // where the system does not leave them out of captures itself.
+    std::vector<graphics::Rect> capturableParts(graphics::Rect area) const;
+    // Asks the system to leave `hwnd` out of screen captures; true where it does.
+    static bool leaveOutOfCaptures(HWND hwnd);
     void pausePainting(Win32FramePacer::PauseReason reason, bool paused);
     // Win32FramePacer::Host; now() is the window system's own.
     bool sleep(std::chrono::nanoseconds atMost) override;
@@ -144,6 +160,7 @@ private:
 
     Win32FramePacer m_pacer;
     Win32InstanceMutex m_instanceMutex;
+    Win32TopmostKeeper m_topmostKeeper;
 };
 
 } // namespace ondessa::platform::win32

@@ -137,6 +137,10 @@ LRESULT Win32Backend::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
             return TRUE;
         }
         break;
+    case WM_DPICHANGED:
+        if (!isTopmost(state->kind) && lParam)
+            followDpiChange(*state, *reinterpret_cast<const RECT*>(lParam));
+        break;
     case WM_SYSCOMMAND:
         // Windows asks the running program before it starts the screen saver: not over ours.
         if ((wParam & 0xFFF0) == SC_SCREENSAVE && state->kind == WindowKind::FullScreen)
@@ -179,6 +183,8 @@ void Win32Backend::pumpMessages()
         }
         DispatchMessageW(&message);
     }
+    if (m_topmostKeeper.lookDue(m_lastPump))
+        keepOnTop();
     if (m_displayCheckPending) {
         m_displayCheckPending = false;
         if (followDisplayChange())

@@ -21,7 +21,9 @@ WindowStyle styleFor(const WindowDescription& description, bool owned)
     WindowStyle style;
     switch (description.kind) {
     case WindowKind::FullScreen:
-        style.extended = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+        // Not a tool window, as the system's own savers are not: under Wine a window manager
+        // (openbox) gives a tool window no keyboard focus, and the saver covers the taskbar anyway.
+        style.extended = WS_EX_TOPMOST;
         break;
     case WindowKind::Dialog:
         // Owned by Screen Saver Settings, it has a taskbar button and an Alt+Tab entry as the
@@ -109,6 +111,8 @@ WindowHandle Win32Backend::createWindow(const WindowDescription& description)
     if (!state.hwnd)
         return kNoWindow;
     state.dc = GetDC(state.hwnd);
+    if (isTopmost(state.kind))
+        state.excludedFromCapture = leaveOutOfCaptures(state.hwnd);
     if (style.style != WS_POPUP) {
         const RECT outer = outerRect(state.hwnd, state.bounds);
         SetWindowPos(state.hwnd, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
@@ -176,6 +180,7 @@ void Win32Backend::destroyWindow(WindowHandle window)
     DestroyWindow(gone.hwnd);
     if (gone.icon)
         DestroyIcon(gone.icon);
+    watchStacking();
 }
 
 void Win32Backend::setWindowBounds(WindowHandle window, graphics::Rect bounds)
@@ -196,28 +201,29 @@ void Win32Backend::showWindow(WindowHandle window)
         return;
     state->shown = true;
     // SetWindowPos rather than ShowWindow: the first ShowWindow of a process would take the
-    // show command its starter asked for (minimised, say) instead of ours.
-    if (state->kind == WindowKind::Cover) {
-        SetWindowPos(state->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    // show command its starter asked for (minimised, say) instead of ours. Shown inactive, then
+    // activated: under Wine a popup shown active becomes the window manager's, which gives it no
+    // keyboard focus where no manager runs; shown inactive it stays Wine's own, and Wine focuses
+    // it as it is activated. (Wine hands a full-screen window to the manager either way, and the
+    // manager focuses it as it maps it.)
+    const HWND above = isTopmost(state->kind) ? HWND_TOPMOST : HWND_TOP;
+    SetWindowPos(state->hwnd, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    if (isTopmost(state->kind))
+        watchStacking();
+    if (state->kind == WindowKind::Cover)
+        return; // never activated: the keyboard stays with the saver
+    if (state->kind != WindowKind::FullScreen) {
+        activate(*state);
         return;
     }
-    if (state->kind == WindowKind::FullScreen) {
-        SetWindowPos(state->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-        // Covering the screen while keys go to a program underneath would be worse than not
-        // running: the user could not end it and would type into something unseen.
-        if (!takeKeyboard(*state)) {
-            hideWindow(window);
-            throw DisplayFailure(m_programName + ": the full-screen window was refused the keyboard as it opened");
-        }
-        state->holdsKeyboard = true;
-        state->sessionWatch = std::make_shared<Win32SessionWatch>(state->hwnd);
-        return;
+    // Covering the screen while keys go to a program underneath would be worse than not
+    // running: the user could not end it and would type into something unseen.
+    if (!takeKeyboard(*state)) {
+        hideWindow(window);
+        throw DisplayFailure(m_programName + ": the full-screen window was refused the keyboard as it opened");
     }
-    // Shown first, activated after: under Wine a popup shown active becomes the window
-    // manager's, which gets no keyboard focus where no manager runs (and none from openbox as a
-    // tool window); shown inactive it stays Wine's own, and Wine focuses it as it is activated.
-    SetWindowPos(state->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    activate(*state);
+    state->holdsKeyboard = true;
+    state->sessionWatch = std::make_shared<Win32SessionWatch>(state->hwnd);
 }
 
 void Win32Backend::activate(const WindowState& state)
@@ -229,21 +235,44 @@ void Win32Backend::activate(const WindowState& state)
 
 bool Win32Backend::takeKeyboard(const WindowState& state)
 {
-    const auto holdsKeyboard = [&] { return GetForegroundWindow() == state.hwnd && GetFocus() == state.hwnd; };
+    // No way around a refusal: Windows' foreground lock keeps the front for the program the
+    // user is working in, and the saver then does not start.
     activate(state);
-    if (holdsKeyboard())
-        return true;
-    // Refused: Windows keeps the foreground for the program in front (its foreground lock). A
-    // thread joined to the front thread's input shares its activation, and may take it.
-    const HWND front = GetForegroundWindow();
-    const DWORD frontThread = front ? GetWindowThreadProcessId(front, nullptr) : 0;
-    const DWORD ownThread = GetCurrentThreadId();
-    if (frontThread && frontThread != ownThread && AttachThreadInput(ownThread, frontThread, TRUE)) {
-        BringWindowToTop(state.hwnd);
-        activate(state);
-        AttachThreadInput(ownThread, frontThread, FALSE);
+    return GetForegroundWindow() == state.hwnd && GetFocus() == state.hwnd;
+}
+
+void Win32Backend::watchStacking()
+{
+    const bool topmostShown = std::any_of(m_windows.begin(), m_windows.end(),
+        [](const auto& entry) { return entry.second.shown && isTopmost(entry.second.kind); });
+    m_topmostKeeper.watch(topmostShown);
+}
+
+void Win32Backend::keepOnTop()
+{
+    const auto ours = [&](HWND hwnd) { return handleOf(hwnd) != kNoWindow; };
+    bool raised = false;
+    for (const auto& [handle, state] : m_windows) {
+        if (!state.shown || !isTopmost(state.kind) || !Win32TopmostKeeper::coveredByOthers(state.hwnd, ours))
+            continue;
+        SetWindowPos(state.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        raised = true;
     }
-    return holdsKeyboard();
+    m_topmostKeeper.looked(now(), raised);
+}
+
+void Win32Backend::followDpiChange(WindowState& state, const RECT& suggested)
+{
+    // The suggested place, at the size it has: the dialog's content is laid out once, in pixels
+    // of the DPI it opened at, and a window grown around it would show nothing in the rest.
+    RECT outer {};
+    if (!GetWindowRect(state.hwnd, &outer))
+        return;
+    const int dx = suggested.left - outer.left;
+    const int dy = suggested.top - outer.top;
+    SetWindowPos(state.hwnd, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    state.bounds.x += dx;
+    state.bounds.y += dy;
 }
 
 void Win32Backend::hideWindow(WindowHandle window)
@@ -257,6 +286,7 @@ void Win32Backend::hideWindow(WindowHandle window)
     if (GetCapture() == state->hwnd)
         ReleaseCapture();
     ShowWindow(state->hwnd, SW_HIDE);
+    watchStacking();
 }
 
 } // namespace ondessa::platform::win32

@@ -1,6 +1,7 @@
 // The Windows build (vantor1.scr) under Wine on a private Xvfb, driven and observed from outside
 // as a user would, the way the native build's end-to-end tests drive it: what "/s" shows and what
-// ends it (another program taking the foreground among them), the settings dialog and its
+// ends it (another program taking the foreground among them, a key with and without a window
+// manager), staying above another program's topmost window, the settings dialog and its
 // web-site button with and without a dial-up connection, the dialog owned by the window
 // "/c:HWND" names and taking the keyboard on open, and the command lines that open nothing.
 //
@@ -231,9 +232,11 @@ protected:
     }
 
     std::optional<TestDesktop> m_desktop;
-    // Another program's top-level window, titled kOtherName; returns its HWND in decimal. With
-    // `foregroundAfter` it opens behind the window in front and takes the front after that long.
-    std::string startOtherProgram(std::optional<std::chrono::milliseconds> foregroundAfter = std::nullopt)
+    // Another program's top-level window, titled kOtherName; returns its HWND in decimal.
+    // `options`: none, or "--foreground-after MS" (it opens behind the window in front and takes
+    // the front after that long), or "--topmost-after MS" (it opens hidden and shows itself
+    // topmost, without taking the front, after that long).
+    std::string startOtherProgram(const std::vector<std::string>& options = {})
     {
         char path[] = "/tmp/ondessa-other-XXXXXX";
         const int descriptor = mkstemp(path);
@@ -241,13 +244,25 @@ protected:
         close(descriptor);
         m_otherFile = path;
         std::vector<std::string> arguments { std::string("Z:") + path };
-        if (foregroundAfter)
-            arguments.insert(arguments.end(), { "--foreground-after", std::to_string(foregroundAfter->count()) });
+        arguments.insert(arguments.end(), options.begin(), options.end());
         m_other.emplace(startUnderWine(kOtherProgram, arguments));
         std::string hwnd;
         EXPECT_TRUE(waitUntil([&] { return !(hwnd = otherProgramLine(0)).empty(); }, kStartTimeout)) << "no window handle";
-        EXPECT_TRUE(waitUntil([&] { return windowNamed(kOtherName).has_value(); }, kStartTimeout)) << "no other window";
+        if (options.empty() || options.front() != "--topmost-after") {
+            EXPECT_TRUE(waitUntil([&] { return windowNamed(kOtherName).has_value(); }, kStartTimeout)) << "no other window";
+        }
         return hwnd;
+    }
+
+    // Where the window named `name` is in the stacking order (higher is nearer the front); -1
+    // when none shows. Without a window manager the windows are the root's own children.
+    int stackingPlace(const std::string& name)
+    {
+        const std::vector<WindowInfo> shown = visibleWindows();
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i].name == name)
+                return int(i);
+        return -1;
     }
 
     // Line `index` of what the other program wrote, once written whole; empty before.
@@ -320,10 +335,45 @@ TEST_F(WineProgramTest, SaverKeepsRunningOnTwoPixelNudgesAndEndsOnAThreePixelJum
     expectEndsWithStatusZero();
 }
 
-TEST_F(WineProgramTest, SaverEndsOnAKey)
+// The saver takes the keyboard with or without a window manager: under openbox a window shown
+// active would be the manager's, and keys would neither end it nor reach the program below.
+struct SaverKeyCase {
+    const char* name;
+    bool windowManager;
+};
+
+class WineSaverKeyTest : public WineProgramTest, public ::testing::WithParamInterface<SaverKeyCase> { };
+
+TEST_P(WineSaverKeyTest, SaverEndsOnAKey)
+{
+    if (GetParam().windowManager)
+        startWindowManager();
+    startSaver("/s");
+    if (GetParam().windowManager) {
+        // The manager hands the focus over a moment after the window maps (seconds on a loaded
+        // machine); without one Wine sets it as the saver activates itself.
+        const auto saver = windowNamed(kSaverName);
+        ASSERT_TRUE(saver);
+        ASSERT_TRUE(waitUntil([&] { return desktop().focusedWindow() == saver->id; }, 10s)) << "the saver never got the focus";
+    }
+    ASSERT_TRUE(driver().key("a"));
+    expectEndsWithStatusZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WineSaverKeyTest,
+    ::testing::Values(SaverKeyCase { "WithoutWindowManager", false }, SaverKeyCase { "UnderOpenbox", true }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(WineProgramTest, AWindowShownTopmostOverTheSaverIsPushedBelowIt)
 {
     startSaver("/s");
-    ASSERT_TRUE(driver().key("a"));
+    startOtherProgram({ "--topmost-after", "500" });
+    ASSERT_TRUE(waitUntil([&] { return otherProgramLine(1) == "topmost"; }, 10s)) << "the other window never showed";
+    ASSERT_TRUE(waitUntil([&] { return stackingPlace(kOtherName) >= 0; }, 5s)) << "the other window is not shown";
+    EXPECT_TRUE(waitUntil([&] { return stackingPlace(kSaverName) > stackingPlace(kOtherName); }, 5s))
+        << "the other program's window stayed over the saver";
+    expectStillRunning(); // it took no input, and the front stayed ours
+    driver().click(1);
     expectEndsWithStatusZero();
 }
 
@@ -408,7 +458,7 @@ TEST_F(WineProgramTest, AnotherProgramTakingTheForegroundEndsTheSaverWithTheScre
 {
     startSaver("/s");
     // Wine lets any program take the foreground; Windows only one that may (its foreground lock).
-    startOtherProgram(1500ms);
+    startOtherProgram({ "--foreground-after", "1500" });
     expectStillRunning(); // a window opening behind the saver takes nothing
     ASSERT_TRUE(waitUntil([&] { return otherProgramLine(1) == "foreground 1"; }, 10s)) << "the other program never took the front";
     expectEndsWithStatusZero();
