@@ -75,6 +75,7 @@ private:
     WindowHandle m_pointerWindow = kNoWindow;
     std::uint32_t m_enterSerial = 0;
     graphics::Point m_position;
+    bool m_positionReported = false; // a motion over one of our windows was posted
     int m_buttons = 0;
     WindowHandle m_keyboardWindow = kNoWindow;
     std::set<std::uint32_t> m_keysDown; // evdev codes, for the modifiers held
