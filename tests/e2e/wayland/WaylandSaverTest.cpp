@@ -7,9 +7,13 @@
 #include "tests/e2e/program/MonitorArea.h"
 #include "tests/e2e/wayland/WaylandTestSession.h"
 
+#include <csignal>
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -215,6 +219,44 @@ INSTANTIATE_TEST_SUITE_P(Jumps, WaylandSaverPointerTest,
         PointerCase { "SecondOutputFar", kSecond, -40, 25, true }, PointerCase { "SecondOutputUp3", kSecond, 0, -3, true }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+struct EdgeCase {
+    const char* name;
+    const HeadlessOutput& output; // where the pointer starts, a motion tells the saver
+    int x; // on that output, near the edge between the two
+    std::vector<int> steps; // moves along x, one after the other
+    bool ends;
+};
+
+class WaylandSaverEdgeTest : public WaylandSaverTest, public ::testing::WithParamInterface<EdgeCase> { };
+
+// The two outputs meet at x = 1024 of the layout. Stepping across the edge is measured as any
+// other step: two pixels keep the saver running whichever way and however often, three end it.
+TEST_P(WaylandSaverEdgeTest, StepsAcrossTheEdgeBetweenOutputsAreMeasuredAsAnyOther)
+{
+    const EdgeCase& edge = GetParam();
+    startSaver(edge.output, 300, 200);
+    ASSERT_TRUE(session().pointTo(edge.output, edge.x, 200));
+    expectStillRunning();
+    for (const int step : edge.steps) {
+        ASSERT_TRUE(pointer().moveBy(step, 0));
+        std::this_thread::sleep_for(20ms);
+    }
+    if (edge.ends) {
+        expectEnds();
+    } else {
+        expectStillRunning();
+        ASSERT_TRUE(pointer().click());
+        expectEnds();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, WaylandSaverEdgeTest,
+    ::testing::Values(EdgeCase { "TwoPixelStepsRightAndBack", kFirst, 1018, { 2, 2, 2, 2, 2, -2, -2, -2, -2, -2, 2, 2, 2 }, false },
+        EdgeCase { "TwoPixelStepsLeftAndBack", kSecond, 5, { -2, -2, -2, -2, -2, 2, 2, 2, 2, 2 }, false },
+        EdgeCase { "ThreeRightAcrossTheEdge", kFirst, 1022, { 3 }, true },
+        EdgeCase { "ThreeLeftAcrossTheEdge", kSecond, 1, { -3 }, true }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 // Along the left edge the remembered position has x = 0, which means "none": each move there only
 // takes a fresh position, so even large steps down the edge keep the saver running.
 TEST_F(WaylandSaverTest, FastMovesAlongTheLeftEdgeKeepItRunning)
@@ -339,6 +381,80 @@ TEST(WaylandSaverWithoutLayerShellTest, SaysWhatIsMissingInOneLineAndEndsWithSta
         lines.push_back(line);
     ASSERT_EQ(lines.size(), 1u) << "stderr: " << ::testing::PrintToString(lines);
     EXPECT_NE(lines.front().find("layer"), std::string::npos) << lines.front();
+}
+
+// The lines the program wrote to stderr.
+std::vector<std::string> linesOf(const std::string& path)
+{
+    std::ifstream errors(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(errors, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A compositor that goes while the saver runs is a failure, not a user ending it.
+TEST(WaylandSaverCompositorLostTest, EndsWithStatusOneAndOneLine)
+{
+    if (!kProgramHasWayland)
+        GTEST_SKIP() << "vantor1 was built without the Wayland backend";
+    auto started = HeadlessCompositor::start({ .outputs = { kFirst } });
+    ASSERT_TRUE(started) << started.error().message;
+    HeadlessCompositor& sway = *started.value();
+    ProgramLaunch launch = sway.clientLaunch(sway.runnable(kProgram), { "/s" });
+    launch.errorPath = sway.runtimeDirectory() + "/program.err";
+    auto saver = ProgramProcess::start(launch);
+    ASSERT_TRUE(saver) << saver.error().message;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto shot = sway.screenshot(kFirst.name);
+            return shot && shot.value().at(kFirst.width - 10, kFirst.height - 10) == tinted(kFirst.background);
+        },
+        10s))
+        << "the saver did not show";
+
+    ASSERT_EQ(kill(sway.processId(), SIGKILL), 0);
+    const std::optional<int> status = saver.value().waitForExit(5s);
+    ASSERT_TRUE(status.has_value()) << "the saver is still running";
+    EXPECT_EQ(*status, 1);
+    const std::vector<std::string> lines = linesOf(launch.errorPath);
+    ASSERT_EQ(lines.size(), 1u) << "stderr: " << ::testing::PrintToString(lines);
+    EXPECT_NE(lines.front().find("vantor1: lost the connection to the Wayland display"), std::string::npos) << lines.front();
+}
+
+// The README's recipe for swayidle, with seconds for minutes: the saver starts when the session
+// is idle, and a later timeout (here writing a file, where the recipe switches the outputs off)
+// still fires while it runs.
+TEST(WaylandSaverIdleDaemonTest, TheReadmeRecipeStartsTheSaverAndLaterTimeoutsStillFire)
+{
+    if (!kProgramHasWayland)
+        GTEST_SKIP() << "vantor1 was built without the Wayland backend";
+    const std::string swayidle = findOnPath("swayidle");
+    if (swayidle.empty())
+        GTEST_SKIP() << "swayidle is not installed (scripts/setup.sh installs it)";
+    auto started = HeadlessCompositor::start({ .outputs = { kFirst } });
+    ASSERT_TRUE(started) << started.error().message;
+    HeadlessCompositor& sway = *started.value();
+    auto pointer = VirtualPointer::connect(sway.socketPath());
+    ASSERT_TRUE(pointer) << pointer.error().message;
+    const std::string program = sway.runnable(kProgram);
+    const std::string later = sway.runtimeDirectory() + "/later-timeout";
+    // As in README.md: swayidle -w timeout 600 'vantor1 /s &' timeout 900 '...'
+    auto daemon = ProgramProcess::start(sway.clientLaunch(swayidle,
+        { "-w", "timeout", "1", "'" + program + "' /s &", "timeout", "3", "touch '" + later + "'" }));
+    ASSERT_TRUE(daemon) << daemon.error().message;
+
+    const auto saverShows = [&] {
+        auto shot = sway.screenshot(kFirst.name);
+        return shot && shot.value().at(kFirst.width - 10, kFirst.height - 10) == tinted(kFirst.background);
+    };
+    ASSERT_TRUE(waitUntil(saverShows, 10s)) << "the saver did not start on idle";
+    EXPECT_TRUE(waitUntil([&] { return access(later.c_str(), F_OK) == 0; }, 10s)) << "the later timeout did not fire";
+    EXPECT_TRUE(saverShows()) << "the saver ended before the later timeout";
+
+    daemon.value().kill(); // or the next idle second would start it again
+    ASSERT_TRUE(pointer.value()->click());
+    EXPECT_TRUE(waitUntil([&] { return !saverShows(); }, 5s)) << "the saver did not end";
 }
 
 } // namespace
