@@ -46,6 +46,16 @@ TEST_F(WaylandInstanceGuardTest, DisplayNamedByPathOrByNameIsOneDisplay)
     auto byName = guard("wayland-1");
     ASSERT_FALSE(byName->claim());
     EXPECT_TRUE(guard((m_directory.path() / "wayland-1").string())->claim());
+    // Where the socket exists, however its path is written.
+    const int socketFile = open((m_directory.path() / "wayland-1").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(socketFile, 0);
+    close(socketFile);
+    auto resolved = guard("wayland-1");
+    EXPECT_TRUE(resolved->claim());
+    EXPECT_EQ(resolved->lockPath(), byName->lockPath());
+    ASSERT_EQ(mkdir((m_directory.path() / "sub").c_str(), 0700), 0);
+    EXPECT_TRUE(guard((m_directory.path() / "sub" / ".." / "wayland-1").string())->claim());
+    EXPECT_TRUE(guard(m_directory.path().string() + "//wayland-1")->claim());
     EXPECT_FALSE(guard("wayland-2")->claim()) << "another compositor's session is not ours";
 }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -45,6 +46,11 @@ WaylandInstanceGuard::WaylandInstanceGuard(const std::string& runtimeDirectory, 
         socket = withoutTrailingSlashes(runtimeDirectory) + "/" + name;
     else
         return;
+    // One socket however its path is written ("//", "..", a linked folder), where it exists.
+    if (char* resolved = realpath(socket.c_str(), nullptr)) {
+        socket = resolved;
+        std::free(resolved);
+    }
     const std::string folder = socket.substr(0, socket.rfind('/'));
     m_path = folder + "/" + fileNamePart(instanceName) + fileNamePart(socket) + ".lock";
 }

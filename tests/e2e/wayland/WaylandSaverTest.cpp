@@ -7,6 +7,7 @@
 #include "tests/e2e/program/MonitorArea.h"
 #include "tests/e2e/wayland/WaylandTestSession.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <optional>
@@ -359,6 +360,16 @@ TEST(WaylandSaverOutputsTest, AnOutputAddedWhileItRunsIsCoveredAndOneRemovedIsDr
     EXPECT_EQ(*status, 0);
 }
 
+// The lines the program wrote to stderr.
+std::vector<std::string> linesOf(const std::string& path)
+{
+    std::ifstream errors(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(errors, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 // A compositor without layer-shell (cage here; GNOME's too) cannot show a screen saver above
 // everything: the saver says so in one line and ends with status 1, having shown nothing.
 TEST(WaylandSaverWithoutLayerShellTest, SaysWhatIsMissingInOneLineAndEndsWithStatusOne)
@@ -375,45 +386,48 @@ TEST(WaylandSaverWithoutLayerShellTest, SaysWhatIsMissingInOneLineAndEndsWithSta
     ASSERT_TRUE(status.has_value()) << "the saver is still running";
     EXPECT_EQ(*status, 1);
 
-    std::ifstream errors(launch.errorPath);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(errors, line);)
-        lines.push_back(line);
+    const std::vector<std::string> lines = linesOf(launch.errorPath);
     ASSERT_EQ(lines.size(), 1u) << "stderr: " << ::testing::PrintToString(lines);
     EXPECT_NE(lines.front().find("layer"), std::string::npos) << lines.front();
 }
 
-// The lines the program wrote to stderr.
-std::vector<std::string> linesOf(const std::string& path)
-{
-    std::ifstream errors(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(errors, line);)
-        lines.push_back(line);
-    return lines;
-}
+// A sway of the test's own with the first output alone, for tests that stop, kill or idle it.
+class WaylandSaverOwnCompositorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!kProgramHasWayland)
+            GTEST_SKIP() << "vantor1 was built without the Wayland backend";
+        auto started = HeadlessCompositor::start({ .outputs = { kFirst } });
+        ASSERT_TRUE(started) << started.error().message;
+        m_sway = std::move(started).value();
+    }
+
+    HeadlessCompositor& sway() { return *m_sway; }
+    ProgramLaunch saverLaunch() { return sway().clientLaunch(sway().runnable(kProgram), { "/s" }); }
+
+    // The far corner shows the desktop through the saver's glass, and where `pictureRight` is
+    // given, the picture or its trail reaches that far.
+    bool saverShows(int pictureRight = 0)
+    {
+        auto shot = sway().screenshot(kFirst.name);
+        return shot && shot.value().at(kFirst.width - 10, kFirst.height - 10) == tinted(kFirst.background)
+            && boxOfPixelsOtherThan(shot.value(), tinted(kFirst.background)).right >= pictureRight;
+    }
+
+    std::unique_ptr<HeadlessCompositor> m_sway;
+};
 
 // A compositor that goes while the saver runs is a failure, not a user ending it.
-TEST(WaylandSaverCompositorLostTest, EndsWithStatusOneAndOneLine)
+TEST_F(WaylandSaverOwnCompositorTest, ACompositorKilledUnderTheSaverEndsItWithStatusOneAndOneLine)
 {
-    if (!kProgramHasWayland)
-        GTEST_SKIP() << "vantor1 was built without the Wayland backend";
-    auto started = HeadlessCompositor::start({ .outputs = { kFirst } });
-    ASSERT_TRUE(started) << started.error().message;
-    HeadlessCompositor& sway = *started.value();
-    ProgramLaunch launch = sway.clientLaunch(sway.runnable(kProgram), { "/s" });
-    launch.errorPath = sway.runtimeDirectory() + "/program.err";
+    ProgramLaunch launch = saverLaunch();
+    launch.errorPath = sway().runtimeDirectory() + "/program.err";
     auto saver = ProgramProcess::start(launch);
     ASSERT_TRUE(saver) << saver.error().message;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            auto shot = sway.screenshot(kFirst.name);
-            return shot && shot.value().at(kFirst.width - 10, kFirst.height - 10) == tinted(kFirst.background);
-        },
-        10s))
-        << "the saver did not show";
+    ASSERT_TRUE(waitUntil([&] { return saverShows(); }, 10s)) << "the saver did not show";
 
-    ASSERT_EQ(kill(sway.processId(), SIGKILL), 0);
+    ASSERT_EQ(kill(sway().processId(), SIGKILL), 0);
     const std::optional<int> status = saver.value().waitForExit(5s);
     ASSERT_TRUE(status.has_value()) << "the saver is still running";
     EXPECT_EQ(*status, 1);
@@ -425,36 +439,74 @@ TEST(WaylandSaverCompositorLostTest, EndsWithStatusOneAndOneLine)
 // The README's recipe for swayidle, with seconds for minutes: the saver starts when the session
 // is idle, and a later timeout (here writing a file, where the recipe switches the outputs off)
 // still fires while it runs.
-TEST(WaylandSaverIdleDaemonTest, TheReadmeRecipeStartsTheSaverAndLaterTimeoutsStillFire)
+TEST_F(WaylandSaverOwnCompositorTest, TheReadmeSwayidleRecipeStartsTheSaverAndLaterTimeoutsStillFire)
 {
-    if (!kProgramHasWayland)
-        GTEST_SKIP() << "vantor1 was built without the Wayland backend";
     const std::string swayidle = findOnPath("swayidle");
     if (swayidle.empty())
         GTEST_SKIP() << "swayidle is not installed (scripts/setup.sh installs it)";
-    auto started = HeadlessCompositor::start({ .outputs = { kFirst } });
-    ASSERT_TRUE(started) << started.error().message;
-    HeadlessCompositor& sway = *started.value();
-    auto pointer = VirtualPointer::connect(sway.socketPath());
+    auto pointer = VirtualPointer::connect(sway().socketPath());
     ASSERT_TRUE(pointer) << pointer.error().message;
-    const std::string program = sway.runnable(kProgram);
-    const std::string later = sway.runtimeDirectory() + "/later-timeout";
+    const std::string later = sway().runtimeDirectory() + "/later-timeout";
     // As in README.md: swayidle -w timeout 600 'vantor1 /s &' timeout 900 '...'
-    auto daemon = ProgramProcess::start(sway.clientLaunch(swayidle,
-        { "-w", "timeout", "1", "'" + program + "' /s &", "timeout", "3", "touch '" + later + "'" }));
+    auto daemon = ProgramProcess::start(sway().clientLaunch(swayidle,
+        { "-w", "timeout", "1", "'" + saverLaunch().executable + "' /s &", "timeout", "3", "touch '" + later + "'" }));
     ASSERT_TRUE(daemon) << daemon.error().message;
 
-    const auto saverShows = [&] {
-        auto shot = sway.screenshot(kFirst.name);
-        return shot && shot.value().at(kFirst.width - 10, kFirst.height - 10) == tinted(kFirst.background);
-    };
-    ASSERT_TRUE(waitUntil(saverShows, 10s)) << "the saver did not start on idle";
+    ASSERT_TRUE(waitUntil([&] { return saverShows(); }, 10s)) << "the saver did not start on idle";
     EXPECT_TRUE(waitUntil([&] { return access(later.c_str(), F_OK) == 0; }, 10s)) << "the later timeout did not fire";
     EXPECT_TRUE(saverShows()) << "the saver ended before the later timeout";
 
     daemon.value().kill(); // or the next idle second would start it again
     ASSERT_TRUE(pointer.value()->click());
     EXPECT_TRUE(waitUntil([&] { return !saverShows(); }, 5s)) << "the saver did not end";
+}
+
+// The rows, top down, over which the right end of the trail stays put, above the picture's own
+// last place: the picture moves a fixed step a frame, so the trail's top-right edge is a
+// staircase of even steps, and a frame whose pixels never reached the screen makes one step
+// as long as two.
+std::vector<int> staircaseRuns(const ScreenImage& shot, std::uint32_t background)
+{
+    std::vector<int> rightEnds;
+    for (int y = 0; y < shot.height; ++y) {
+        int right = -1;
+        for (int x = shot.width - 1; x >= 0 && right < 0; --x)
+            if (shot.at(x, y) != background)
+                right = x;
+        rightEnds.push_back(right);
+    }
+    const int farthest = *std::max_element(rightEnds.begin(), rightEnds.end());
+    std::vector<int> runs;
+    for (int y = 0; y < shot.height && rightEnds[y] >= 0 && rightEnds[y] < farthest; ++y) {
+        if (y == 0 || rightEnds[y] != rightEnds[y - 1])
+            runs.push_back(0);
+        ++runs.back();
+    }
+    return runs;
+}
+
+// A compositor that stops answering for a while holds both of the saver's buffers: the frames
+// drawn meanwhile reach the screen with the next one, and the trail has no gap.
+TEST_F(WaylandSaverOwnCompositorTest, FramesDrawnWhileTheCompositorStallsStillShow)
+{
+    auto saver = ProgramProcess::start(saverLaunch());
+    ASSERT_TRUE(saver) << saver.error().message;
+    ASSERT_TRUE(waitUntil([&] { return saverShows(40); }, 10s)) << "the saver did not show";
+
+    ASSERT_EQ(kill(sway().processId(), SIGSTOP), 0);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(kill(sway().processId(), SIGCONT), 0);
+    std::this_thread::sleep_for(1500ms);
+    auto shot = sway().screenshot(kFirst.name);
+    ASSERT_TRUE(shot) << shot.error().message;
+    ASSERT_TRUE(saver.value().running()) << "the saver ended";
+
+    const std::vector<int> runs = staircaseRuns(shot.value(), tinted(kFirst.background));
+    ASSERT_GE(runs.size(), 10u) << "too short a trail: " << ::testing::PrintToString(runs);
+    // The first and last runs may be cut short by the screen's edge and the picture's place.
+    const int longest = *std::max_element(runs.begin() + 1, runs.end() - 1);
+    const int shortest = *std::min_element(runs.begin() + 1, runs.end() - 1);
+    EXPECT_LE(longest, shortest + 1) << "a gap in the trail: " << ::testing::PrintToString(runs);
 }
 
 } // namespace
