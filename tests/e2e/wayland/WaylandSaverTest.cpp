@@ -477,9 +477,13 @@ std::vector<int> staircaseRuns(const ScreenImage& shot, std::uint32_t background
     }
     const int farthest = *std::max_element(rightEnds.begin(), rightEnds.end());
     std::vector<int> runs;
-    for (int y = 0; y < shot.height && rightEnds[y] >= 0 && rightEnds[y] < farthest; ++y) {
-        if (y == 0 || rightEnds[y] != rightEnds[y - 1])
+    int y = 0;
+    while (y < shot.height && rightEnds[y] < 0)
+        ++y;
+    for (int previous = -1; y < shot.height && rightEnds[y] >= 0 && rightEnds[y] < farthest; ++y) {
+        if (rightEnds[y] != previous)
             runs.push_back(0);
+        previous = rightEnds[y];
         ++runs.back();
     }
     return runs;
