@@ -437,8 +437,8 @@ TEST_F(WaylandSaverOwnCompositorTest, ACompositorKilledUnderTheSaverEndsItWithSt
 }
 
 // The README's recipe for swayidle, with seconds for minutes: the saver starts when the session
-// is idle, and a later timeout (here writing a file, where the recipe switches the outputs off)
-// still fires while it runs.
+// is idle, and the later timeout that switches the outputs off still fires while it runs (and
+// then writes a file to say so).
 TEST_F(WaylandSaverOwnCompositorTest, TheReadmeSwayidleRecipeStartsTheSaverAndLaterTimeoutsStillFire)
 {
     const std::string swayidle = findOnPath("swayidle");
@@ -447,14 +447,16 @@ TEST_F(WaylandSaverOwnCompositorTest, TheReadmeSwayidleRecipeStartsTheSaverAndLa
     auto pointer = VirtualPointer::connect(sway().socketPath());
     ASSERT_TRUE(pointer) << pointer.error().message;
     const std::string later = sway().runtimeDirectory() + "/later-timeout";
-    // As in README.md: swayidle -w timeout 600 'vantor1 /s &' timeout 900 '...'
+    // As in README.md: swayidle -w timeout 600 'vantor1 /s &' timeout 900 'swaymsg "output * dpms off"'
     auto daemon = ProgramProcess::start(sway().clientLaunch(swayidle,
-        { "-w", "timeout", "1", "'" + saverLaunch().executable + "' /s &", "timeout", "3", "touch '" + later + "'" }));
+        { "-w", "timeout", "1", "'" + saverLaunch().executable + "' /s &", "timeout", "3",
+            "swaymsg \"output * dpms off\" && touch '" + later + "'" }));
     ASSERT_TRUE(daemon) << daemon.error().message;
 
     ASSERT_TRUE(waitUntil([&] { return saverShows(); }, 10s)) << "the saver did not start on idle";
     EXPECT_TRUE(waitUntil([&] { return access(later.c_str(), F_OK) == 0; }, 10s)) << "the later timeout did not fire";
-    EXPECT_TRUE(saverShows()) << "the saver ended before the later timeout";
+    ASSERT_TRUE(sway().command("output * dpms on"));
+    EXPECT_TRUE(waitUntil([&] { return saverShows(); }, 5s)) << "the saver ended with the outputs off";
 
     daemon.value().kill(); // or the next idle second would start it again
     ASSERT_TRUE(pointer.value()->click());
