@@ -128,6 +128,16 @@ protected:
         EXPECT_EQ(errorText(), "");
     }
 
+    // After the last move: ends by itself, or runs on until a click ends it.
+    void expectEndsOrRunsUntilAClick(bool ends)
+    {
+        if (!ends) {
+            expectStillRunning();
+            ASSERT_TRUE(pointer().click());
+        }
+        expectEnds();
+    }
+
     std::string errorText()
     {
         std::ifstream file(m_errorPath);
@@ -204,13 +214,7 @@ TEST_P(WaylandSaverPointerTest, TwoPixelMovesKeepItRunningAndAJumpOfThreeEndsIt)
     expectStillRunning();
 
     ASSERT_TRUE(pointer().moveBy(jump.dx, jump.dy));
-    if (jump.ends) {
-        expectEnds();
-    } else {
-        expectStillRunning();
-        ASSERT_TRUE(pointer().click());
-        expectEnds();
-    }
+    expectEndsOrRunsUntilAClick(jump.ends);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jumps, WaylandSaverPointerTest,
@@ -242,13 +246,7 @@ TEST_P(WaylandSaverEdgeTest, StepsAcrossTheEdgeBetweenOutputsAreMeasuredAsAnyOth
         ASSERT_TRUE(pointer().moveBy(step, 0));
         std::this_thread::sleep_for(20ms);
     }
-    if (edge.ends) {
-        expectEnds();
-    } else {
-        expectStillRunning();
-        ASSERT_TRUE(pointer().click());
-        expectEnds();
-    }
+    expectEndsOrRunsUntilAClick(edge.ends);
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, WaylandSaverEdgeTest,
@@ -360,14 +358,20 @@ TEST(WaylandSaverOutputsTest, AnOutputAddedWhileItRunsIsCoveredAndOneRemovedIsDr
     EXPECT_EQ(*status, 0);
 }
 
-// The lines the program wrote to stderr.
-std::vector<std::string> linesOf(const std::string& path)
+// The program ends within `limit` with status 1, having written one line to stderr (kept at
+// `errorPath`) that says `saying`.
+void expectFailsInOneLine(ProgramProcess& program, const std::string& errorPath, std::chrono::seconds limit,
+    const std::string& saying)
 {
-    std::ifstream errors(path);
+    const std::optional<int> status = program.waitForExit(limit);
+    ASSERT_TRUE(status.has_value()) << "the saver is still running";
+    EXPECT_EQ(*status, 1);
+    std::ifstream errors(errorPath);
     std::vector<std::string> lines;
     for (std::string line; std::getline(errors, line);)
         lines.push_back(line);
-    return lines;
+    ASSERT_EQ(lines.size(), 1u) << "stderr: " << ::testing::PrintToString(lines);
+    EXPECT_NE(lines.front().find(saying), std::string::npos) << lines.front();
 }
 
 // A compositor without layer-shell (cage here; GNOME's too) cannot show a screen saver above
@@ -382,13 +386,7 @@ TEST(WaylandSaverWithoutLayerShellTest, SaysWhatIsMissingInOneLineAndEndsWithSta
     launch.errorPath = cage.value()->runtimeDirectory() + "/program.err";
     auto started = ProgramProcess::start(launch);
     ASSERT_TRUE(started) << started.error().message;
-    const std::optional<int> status = started.value().waitForExit(10s);
-    ASSERT_TRUE(status.has_value()) << "the saver is still running";
-    EXPECT_EQ(*status, 1);
-
-    const std::vector<std::string> lines = linesOf(launch.errorPath);
-    ASSERT_EQ(lines.size(), 1u) << "stderr: " << ::testing::PrintToString(lines);
-    EXPECT_NE(lines.front().find("layer"), std::string::npos) << lines.front();
+    expectFailsInOneLine(started.value(), launch.errorPath, 10s, "layer");
 }
 
 // A sway of the test's own with the first output alone, for tests that stop, kill or idle it.
@@ -428,12 +426,7 @@ TEST_F(WaylandSaverOwnCompositorTest, ACompositorKilledUnderTheSaverEndsItWithSt
     ASSERT_TRUE(waitUntil([&] { return saverShows(); }, 10s)) << "the saver did not show";
 
     ASSERT_EQ(kill(sway().processId(), SIGKILL), 0);
-    const std::optional<int> status = saver.value().waitForExit(5s);
-    ASSERT_TRUE(status.has_value()) << "the saver is still running";
-    EXPECT_EQ(*status, 1);
-    const std::vector<std::string> lines = linesOf(launch.errorPath);
-    ASSERT_EQ(lines.size(), 1u) << "stderr: " << ::testing::PrintToString(lines);
-    EXPECT_NE(lines.front().find("vantor1: lost the connection to the Wayland display"), std::string::npos) << lines.front();
+    expectFailsInOneLine(saver.value(), launch.errorPath, 5s, "vantor1: lost the connection to the Wayland display");
 }
 
 // The README's recipe for swayidle, with seconds for minutes: the saver starts when the session
