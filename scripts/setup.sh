@@ -14,7 +14,7 @@ packages=(
   faketime
   xscreensaver lintian libxml2-utils man-db file debhelper desktop-file-utils
   libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev
-  sway grim wtype cage xwayland
+  sway swayidle grim wtype cage xwayland
   binutils-mingw-w64-x86-64
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix nasm dpkg-dev
   wine wine64

@@ -150,6 +150,8 @@ void Runtime::reportError(const RuntimeError& error)
     } catch (const ProgramEnd&) {
     } catch (const RuntimeError&) {
     } catch (const std::bad_alloc&) {
+    } catch (const platform::DisplayFailure& failure) {
+        std::fprintf(stderr, "%s\n", failure.what()); // the display went while the box was up
     }
 }
 

@@ -57,7 +57,7 @@ std::optional<Platform> createPlatform(const ProgramIdentity& identity, const St
 #endif
     const linuxos::BackendChooser chooser(wayland,
         [&identity, givenWindow] { return withServices(x11::X11Backend::open(nullptr, identity, givenWindow), identity); });
-    auto opened = chooser.open(givenWindow ? nullptr : std::getenv("WAYLAND_DISPLAY"));
+    auto opened = chooser.open(givenWindow ? nullptr : std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
     if (!opened) {
         error = opened.error().message;
         return std::nullopt;

@@ -55,7 +55,7 @@ WaylandBackend::WaylandBackend(std::unique_ptr<WaylandConnection> connection, co
     : m_connection(std::move(connection))
     , m_seat(*this)
     , m_screencopy(*m_connection)
-    , m_instanceGuard(runtimeDirectory(), m_connection->socketName(), identity.instanceName)
+    , m_instanceGuard(runtimeDirectory(), m_connection->socketName(), identity.instanceName, identity.name)
     , m_identity(identity)
 {
 }
@@ -317,8 +317,13 @@ std::optional<Event> WaylandBackend::pollEvent()
         if (stillApplies(event))
             return event;
     }
-    if (m_connection->lost() && !m_lossReported) {
-        m_lossReported = true;
+    // A lost compositor is a failure, not the user ending the saver: one line and a failure
+    // status, as on X11. Said once; any loop still polling after it is ended quietly.
+    if (m_connection->lost()) {
+        if (!m_lossReported) {
+            m_lossReported = true;
+            throw DisplayFailure(m_identity.name + ": " + m_connection->lossReason());
+        }
         return DisplayLostEvent {};
     }
     return std::nullopt;

@@ -3,7 +3,8 @@
 // and the covers are layer-shell OVERLAY surfaces, one on each output, showing the outputs as
 // screencopy read them before anything of ours mapped; dialogs are xdg-shell toplevels. Input
 // comes from the seat, frames are paced by the compositor's frame callbacks, twips per pixel
-// follow the first output's scale. One saver runs per session (a lock in $XDG_RUNTIME_DIR).
+// follow the first output's scale. One saver runs per session (a lock beside the compositor's
+// socket). A compositor lost while the program runs ends it with a DisplayFailure.
 //
 // Implementation files, one per concern: WaylandBackend.cpp (windows, events, time),
 // WaylandConnection (display, registry, globals, waits), WaylandOutputs, WaylandSeat (pointer,

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +35,24 @@ void pinged(void*, xdg_wm_base* windowManager, std::uint32_t serial)
 
 const xdg_wm_base_listener kWindowManagerListener = { .ping = pinged };
 
+// libwayland's own messages (a protocol error's text) are kept for the one line the program
+// prints, not written to stderr beside it.
+std::string& lastLibraryMessage()
+{
+    static std::string message;
+    return message;
+}
+
+void keepLibraryMessage(const char* format, va_list arguments)
+{
+    char text[512] = {};
+    std::vsnprintf(text, sizeof text, format, arguments);
+    std::string& kept = lastLibraryMessage();
+    kept = text;
+    while (!kept.empty() && (kept.back() == '\n' || kept.back() == ' '))
+        kept.pop_back();
+}
+
 } // namespace
 
 Result<std::unique_ptr<WaylandConnection>> WaylandConnection::connect(const char* socketName)
@@ -44,6 +64,7 @@ Result<std::unique_ptr<WaylandConnection>> WaylandConnection::connect(const char
     const char* runtimeFolder = std::getenv("XDG_RUNTIME_DIR");
     if (label.front() != '/' && (!runtimeFolder || !*runtimeFolder))
         return Error { "cannot connect to the Wayland display '" + label + "': XDG_RUNTIME_DIR is not set" };
+    wl_log_set_handler_client(&keepLibraryMessage);
     wl_display* display = wl_display_connect(socketName);
     if (!display)
         return Error { "cannot connect to the Wayland display '" + label + "'" };
@@ -84,7 +105,9 @@ bool WaylandConnection::start(WaylandOutputs& outputs, WaylandSeat& seat, std::s
     // The first round trip brings the globals, the second what the outputs and the seat say
     // of themselves.
     if (!roundtrip() || !roundtrip()) {
-        error = "the Wayland display closed the connection";
+        error = m_lost ? lossReason()
+                       : "the Wayland display '" + m_socketName + "' did not answer within "
+                + std::to_string(std::chrono::seconds(kAnswerLimit).count()) + " seconds";
         return false;
     }
     if (!m_globals.compositor || !m_globals.shm) {
@@ -130,11 +153,38 @@ void WaylandConnection::removed(void* data, wl_registry*, std::uint32_t name)
     self.m_seat->remove(name);
 }
 
-bool WaylandConnection::roundtrip()
+bool WaylandConnection::roundtrip(Clock::duration limit)
 {
-    if (m_lost || wl_display_roundtrip(m_display) < 0)
-        m_lost = true;
-    return !m_lost;
+    if (m_lost)
+        return false;
+    // wl_display_roundtrip would wait for ever: the answer is a sync callback, waited for as
+    // long as `limit` allows.
+    static const wl_callback_listener listener = { .done = [](void* data, wl_callback*, std::uint32_t) {
+        *static_cast<bool*>(data) = true;
+    } };
+    bool answered = false;
+    wl_callback* callback = wl_display_sync(m_display);
+    wl_callback_add_listener(callback, &listener, &answered);
+    dispatchUntil([&answered] { return answered; }, limit);
+    wl_callback_destroy(callback); // an answer that comes later finds no listener
+    return answered;
+}
+
+std::string WaylandConnection::lossReason() const
+{
+    if (!m_lost)
+        return {};
+    const wl_interface* interface = nullptr;
+    std::uint32_t object = 0;
+    const int error = wl_display_get_error(m_display);
+    if (error == EPROTO) {
+        const std::uint32_t code = wl_display_get_protocol_error(m_display, &interface, &object);
+        const std::string& text = lastLibraryMessage();
+        return "the Wayland compositor ended the connection with a protocol error: "
+            + (text.empty() ? std::string(interface ? interface->name : "unknown") + " error " + std::to_string(code) : text);
+    }
+    return "lost the connection to the Wayland display '" + m_socketName + "'"
+        + (error ? std::string(": ") + std::strerror(error) : std::string());
 }
 
 bool WaylandConnection::dispatch(TimePoint deadline)

@@ -41,8 +41,12 @@ public:
     WaylandConnection(const WaylandConnection&) = delete;
     WaylandConnection& operator=(const WaylandConnection&) = delete;
 
+    // How long the compositor may take to answer a round trip: a socket that accepts and never
+    // answers must not hang the program.
+    static constexpr auto kAnswerLimit = std::chrono::seconds(3);
+
     // Binds the globals and learns the outputs; false (with `error`) where the compositor lacks
-    // what every window needs (wl_compositor, wl_shm).
+    // what every window needs (wl_compositor, wl_shm), or does not answer in time.
     bool start(WaylandOutputs& outputs, WaylandSeat& seat, std::string& error);
 
     wl_display* display() const { return m_display; }
@@ -56,9 +60,12 @@ public:
     // Dispatches until `done` answers yes, `limit` has passed or the connection is lost; returns
     // `done()`.
     bool dispatchUntil(const std::function<bool()>& done, Clock::duration limit);
-    // Returns once the compositor has handled every request sent so far.
-    bool roundtrip();
+    // Returns once the compositor has handled every request sent so far; false once the
+    // connection is lost or no answer came within `limit`.
+    bool roundtrip(Clock::duration limit = kAnswerLimit);
     bool lost() const { return m_lost; }
+    // Why the connection was lost, in one line without the program's name; empty while it is not.
+    std::string lossReason() const;
 
 private:
     explicit WaylandConnection(wl_display* display, std::string socketName);

@@ -113,8 +113,11 @@ void WaylandSeat::applyCursor()
         wl_pointer_set_cursor(m_pointer, m_enterSerial, nullptr, 0, 0);
 }
 
-// Entering is no move: a pointer already over an output when the saver's surface maps gives
-// only this, and as on X11 the first motion is what tells the saver where the pointer is.
+// Entering tells where the pointer is, never that it moved. A pointer already over an output
+// when the saver's surfaces map gives only this, and as on X11 the first motion is what tells
+// the saver where it is. Coming from another of our surfaces (across the edge between two
+// outputs) it is the pointer's next position in the same space as the last, so the saver
+// measures the step across the edge as any other.
 void WaylandSeat::pointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, std::int32_t x, std::int32_t y)
 {
     auto& self = *static_cast<WaylandSeat*>(data);
@@ -124,6 +127,8 @@ void WaylandSeat::pointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl
         return;
     self.applyCursor();
     self.m_position = self.pointerPosition(x, y); // where a click without a motion lands
+    if (self.m_positionReported)
+        self.m_sink.post(MouseMoveEvent { self.m_pointerWindow, self.m_position, self.m_buttons, self.shiftBits() });
 }
 
 void WaylandSeat::pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*)
@@ -139,6 +144,7 @@ void WaylandSeat::pointerMotion(void* data, wl_pointer*, std::uint32_t, std::int
     if (self.m_pointerWindow == kNoWindow)
         return;
     self.m_position = self.pointerPosition(x, y);
+    self.m_positionReported = true;
     self.m_sink.post(MouseMoveEvent { self.m_pointerWindow, self.m_position, self.m_buttons, self.shiftBits() });
 }
 

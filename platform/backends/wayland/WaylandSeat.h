@@ -3,7 +3,8 @@
 // window's pixels and keys in the runtime's codes. The listener is attached as the seat is
 // bound, or its first capabilities (which say there is a pointer and a keyboard) would be lost.
 // Keys are read as WaylandKeyMap says. Over windows that hide the pointer its image is taken away (a null cursor surface) each time
-// the pointer enters them.
+// the pointer enters them. Entering a window is a move only once a motion has been reported:
+// crossing from one output's window to the next tells where the pointer now is.
 
 #include "platform/backend/Events.h"
 #include "platform/backends/wayland/WaylandKeyMap.h"
@@ -75,6 +76,7 @@ private:
     WindowHandle m_pointerWindow = kNoWindow;
     std::uint32_t m_enterSerial = 0;
     graphics::Point m_position;
+    bool m_positionReported = false; // a motion over one of our windows was posted
     int m_buttons = 0;
     WindowHandle m_keyboardWindow = kNoWindow;
     std::set<std::uint32_t> m_keysDown; // evdev codes, for the modifiers held

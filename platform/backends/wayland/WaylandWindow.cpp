@@ -60,6 +60,7 @@ void WaylandWindow::hide()
 void WaylandWindow::releaseBuffers()
 {
     m_buffers.clear();
+    m_skipped = {};
     m_veil.reset();
 }
 
@@ -109,8 +110,10 @@ void WaylandWindow::present(const graphics::Surface& pixels, std::span<const gra
 {
     if (!m_surface || !m_configured || pixels.isEmpty())
         return;
-    if (!m_buffers.empty() && m_buffers.front().shm->size() != pixels.size())
+    if (!m_buffers.empty() && m_buffers.front().shm->size() != pixels.size()) {
         m_buffers.clear();
+        m_skipped = {}; // fresh buffers are filled whole
+    }
 
     const auto freeBuffer = [this]() -> Buffer* {
         for (Buffer& buffer : m_buffers)
@@ -128,23 +131,36 @@ void WaylandWindow::present(const graphics::Surface& pixels, std::span<const gra
     }
     if (!target && m_connection.dispatchUntil([&] { return freeBuffer() != nullptr; }, kReleaseLimit))
         target = freeBuffer();
-    if (!target)
-        return; // the compositor holds both: this change goes out with the next one
+    if (!target) {
+        // The compositor holds both (it stalled): this change goes out with the next one.
+        for (const graphics::Rect& rect : dirty)
+            m_skipped = m_skipped.united(rect.intersected(pixels.rect()));
+        return;
+    }
 
-    graphics::Rect changed = target->stale;
+    // What frames skipped while both buffers were busy changed goes into this one, copied and
+    // damaged like its own changes.
+    const graphics::Rect skipped = m_skipped;
+    m_skipped = {};
+    graphics::Rect changed = target->stale.united(skipped);
     for (const graphics::Rect& rect : dirty)
         changed = changed.united(rect.intersected(pixels.rect()));
     for (int y = changed.y; y < changed.y + changed.height; ++y)
         std::memcpy(target->shm->row(y) + std::size_t(changed.x) * 4, pixels.row(y) + changed.x,
             std::size_t(changed.width) * 4);
     target->stale = {};
-    for (Buffer& other : m_buffers)
-        if (&other != target)
-            for (const graphics::Rect& rect : dirty)
-                other.stale = other.stale.united(rect.intersected(pixels.rect()));
+    for (Buffer& other : m_buffers) {
+        if (&other == target)
+            continue;
+        other.stale = other.stale.united(skipped);
+        for (const graphics::Rect& rect : dirty)
+            other.stale = other.stale.united(rect.intersected(pixels.rect()));
+    }
 
     wl_surface_set_buffer_scale(m_surface, m_scale);
     wl_surface_attach(m_surface, target->shm->buffer(), 0, 0);
+    if (!skipped.isEmpty())
+        wl_surface_damage_buffer(m_surface, skipped.x, skipped.y, skipped.width, skipped.height);
     for (const graphics::Rect& rect : dirty)
         wl_surface_damage_buffer(m_surface, rect.x, rect.y, rect.width, rect.height);
     askForFrame();

@@ -6,7 +6,8 @@
 //
 // Presenting copies the changed rectangles into a buffer the compositor is not reading (at most
 // two, each remembering what changed since it was last attached), attaches it, asks for a frame
-// callback and commits.
+// callback and commits. Where the compositor holds both (a stall), the change is kept and goes
+// out with the next present.
 
 #include "platform/backend/WindowSystem.h"
 
@@ -85,6 +86,7 @@ private:
     bool m_configured = false;
     int m_scale = 1;
     std::vector<Buffer> m_buffers;
+    graphics::Rect m_skipped; // changed by presents that found both buffers busy
     std::unique_ptr<WaylandShmBuffer> m_veil;
 };
 

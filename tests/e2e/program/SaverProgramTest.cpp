@@ -13,11 +13,14 @@
 #include "tests/e2e/program/TestDesktop.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +30,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kProgram = ONDESSA_VANTOR1_PATH;
+constexpr bool kProgramHasWayland = ONDESSA_VANTOR1_HAS_WAYLAND;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kTint = 0xAAD2FA; // white through the saver's glass
 constexpr int kScreenWidth = 1024;
@@ -574,6 +578,69 @@ TEST(SaverProgramDisplayTest, AnUnreachableDisplayGivesOneClearMessageAndAFailur
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("display"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(":999"), std::string::npos) << lines[0];
+}
+
+// WAYLAND_DISPLAY names a socket that takes the connection and never answers (nothing
+// accepts it; the kernel completes the connection all the same): the saver gives it up after a
+// few seconds and opens on X11 where DISPLAY names a server, else says why in one line.
+class SaverSilentCompositorTest : public SaverProgramTest {
+protected:
+    void SetUp() override
+    {
+        if (!kProgramHasWayland)
+            GTEST_SKIP() << "vantor1 was built without the Wayland backend";
+        SaverProgramTest::SetUp();
+        std::string folder = std::filesystem::temp_directory_path() / "vantor1-silent-XXXXXX";
+        ASSERT_TRUE(mkdtemp(folder.data()));
+        m_folder = folder;
+        m_socketPath = folder + "/wayland-silent";
+        m_socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, m_socketPath.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(m_socket, 4), 0);
+    }
+
+    void TearDown() override
+    {
+        SaverProgramTest::TearDown();
+        if (m_socket >= 0)
+            close(m_socket);
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder);
+    }
+
+    ProgramLaunch silentLaunch(const std::string& displayName)
+    {
+        return { kProgram, { "/s" }, displayName, errorPath(), { "WAYLAND_DISPLAY=" + m_socketPath, "XDG_RUNTIME_DIR=" + m_folder } };
+    }
+
+    std::string m_folder;
+    std::string m_socketPath;
+    int m_socket = -1;
+};
+
+TEST_F(SaverSilentCompositorTest, WithAnXDisplayTheSaverRunsOnX11)
+{
+    m_program.emplace(launchProgram(silentLaunch(display())));
+    const auto window = driver().waitForFullScreen(15000ms);
+    ASSERT_TRUE(window) << window.error().message;
+    ASSERT_TRUE(waitUntil([&] { return pixel(kFarX[0], kFarY[0]) == kTint; }, 5000ms));
+    driver().click(1);
+    expectSaverEndsWithStatusZero();
+    EXPECT_EQ(errorLines(), std::vector<std::string> {});
+}
+
+TEST_F(SaverSilentCompositorTest, WithoutAnXDisplayOneLineAndStatusOne)
+{
+    m_program.emplace(launchProgram(silentLaunch("")));
+    const std::optional<int> status = program().waitForExit(15000ms);
+    ASSERT_TRUE(status.has_value()) << "the saver hangs on the silent socket";
+    EXPECT_EQ(*status, 1);
+    const std::vector<std::string> lines = errorLines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines.front(), "vantor1: the Wayland display '" + m_socketPath + "' did not answer within 3 seconds");
 }
 
 } // namespace

@@ -7,9 +7,14 @@
 #include "tests/e2e/program/MonitorArea.h"
 #include "tests/e2e/wayland/WaylandTestSession.h"
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +128,16 @@ protected:
         EXPECT_EQ(errorText(), "");
     }
 
+    // After the last move: ends by itself, or runs on until a click ends it.
+    void expectEndsOrRunsUntilAClick(bool ends)
+    {
+        if (!ends) {
+            expectStillRunning();
+            ASSERT_TRUE(pointer().click());
+        }
+        expectEnds();
+    }
+
     std::string errorText()
     {
         std::ifstream file(m_errorPath);
@@ -199,13 +214,7 @@ TEST_P(WaylandSaverPointerTest, TwoPixelMovesKeepItRunningAndAJumpOfThreeEndsIt)
     expectStillRunning();
 
     ASSERT_TRUE(pointer().moveBy(jump.dx, jump.dy));
-    if (jump.ends) {
-        expectEnds();
-    } else {
-        expectStillRunning();
-        ASSERT_TRUE(pointer().click());
-        expectEnds();
-    }
+    expectEndsOrRunsUntilAClick(jump.ends);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jumps, WaylandSaverPointerTest,
@@ -213,6 +222,38 @@ INSTANTIATE_TEST_SUITE_P(Jumps, WaylandSaverPointerTest,
         PointerCase { "Left3", kFirst, -3, 0, true }, PointerCase { "Up3", kFirst, 0, -3, true },
         PointerCase { "Diagonal2", kFirst, 2, 2, false },
         PointerCase { "SecondOutputFar", kSecond, -40, 25, true }, PointerCase { "SecondOutputUp3", kSecond, 0, -3, true }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+struct EdgeCase {
+    const char* name;
+    const HeadlessOutput& output; // where the pointer starts, a motion tells the saver
+    int x; // on that output, near the edge between the two
+    std::vector<int> steps; // moves along x, one after the other
+    bool ends;
+};
+
+class WaylandSaverEdgeTest : public WaylandSaverTest, public ::testing::WithParamInterface<EdgeCase> { };
+
+// The two outputs meet at x = 1024 of the layout. Stepping across the edge is measured as any
+// other step: two pixels keep the saver running whichever way and however often, three end it.
+TEST_P(WaylandSaverEdgeTest, StepsAcrossTheEdgeBetweenOutputsAreMeasuredAsAnyOther)
+{
+    const EdgeCase& edge = GetParam();
+    startSaver(edge.output, 300, 200);
+    ASSERT_TRUE(session().pointTo(edge.output, edge.x, 200));
+    expectStillRunning();
+    for (const int step : edge.steps) {
+        ASSERT_TRUE(pointer().moveBy(step, 0));
+        std::this_thread::sleep_for(20ms);
+    }
+    expectEndsOrRunsUntilAClick(edge.ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, WaylandSaverEdgeTest,
+    ::testing::Values(EdgeCase { "TwoPixelStepsRightAndBack", kFirst, 1018, { 2, 2, 2, 2, 2, -2, -2, -2, -2, -2, 2, 2, 2 }, false },
+        EdgeCase { "TwoPixelStepsLeftAndBack", kSecond, 5, { -2, -2, -2, -2, -2, 2, 2, 2, 2, 2 }, false },
+        EdgeCase { "ThreeRightAcrossTheEdge", kFirst, 1022, { 3 }, true },
+        EdgeCase { "ThreeLeftAcrossTheEdge", kSecond, 1, { -3 }, true }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Along the left edge the remembered position has x = 0, which means "none": each move there only
@@ -317,6 +358,22 @@ TEST(WaylandSaverOutputsTest, AnOutputAddedWhileItRunsIsCoveredAndOneRemovedIsDr
     EXPECT_EQ(*status, 0);
 }
 
+// The program ends within `limit` with status 1, having written one line to stderr (kept at
+// `errorPath`) that says `saying`.
+void expectFailsInOneLine(ProgramProcess& program, const std::string& errorPath, std::chrono::seconds limit,
+    const std::string& saying)
+{
+    const std::optional<int> status = program.waitForExit(limit);
+    ASSERT_TRUE(status.has_value()) << "the saver is still running";
+    EXPECT_EQ(*status, 1);
+    std::ifstream errors(errorPath);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(errors, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << "stderr: " << ::testing::PrintToString(lines);
+    EXPECT_NE(lines.front().find(saying), std::string::npos) << lines.front();
+}
+
 // A compositor without layer-shell (cage here; GNOME's too) cannot show a screen saver above
 // everything: the saver says so in one line and ends with status 1, having shown nothing.
 TEST(WaylandSaverWithoutLayerShellTest, SaysWhatIsMissingInOneLineAndEndsWithStatusOne)
@@ -329,16 +386,126 @@ TEST(WaylandSaverWithoutLayerShellTest, SaysWhatIsMissingInOneLineAndEndsWithSta
     launch.errorPath = cage.value()->runtimeDirectory() + "/program.err";
     auto started = ProgramProcess::start(launch);
     ASSERT_TRUE(started) << started.error().message;
-    const std::optional<int> status = started.value().waitForExit(10s);
-    ASSERT_TRUE(status.has_value()) << "the saver is still running";
-    EXPECT_EQ(*status, 1);
+    expectFailsInOneLine(started.value(), launch.errorPath, 10s, "layer");
+}
 
-    std::ifstream errors(launch.errorPath);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(errors, line);)
-        lines.push_back(line);
-    ASSERT_EQ(lines.size(), 1u) << "stderr: " << ::testing::PrintToString(lines);
-    EXPECT_NE(lines.front().find("layer"), std::string::npos) << lines.front();
+// A sway of the test's own with the first output alone, for tests that stop, kill or idle it.
+class WaylandSaverOwnCompositorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!kProgramHasWayland)
+            GTEST_SKIP() << "vantor1 was built without the Wayland backend";
+        auto started = HeadlessCompositor::start({ .outputs = { kFirst } });
+        ASSERT_TRUE(started) << started.error().message;
+        m_sway = std::move(started).value();
+    }
+
+    HeadlessCompositor& sway() { return *m_sway; }
+    ProgramLaunch saverLaunch() { return sway().clientLaunch(sway().runnable(kProgram), { "/s" }); }
+
+    // The far corner shows the desktop through the saver's glass, and where `pictureRight` is
+    // given, the picture or its trail reaches that far.
+    bool saverShows(int pictureRight = 0)
+    {
+        auto shot = sway().screenshot(kFirst.name);
+        return shot && shot.value().at(kFirst.width - 10, kFirst.height - 10) == tinted(kFirst.background)
+            && boxOfPixelsOtherThan(shot.value(), tinted(kFirst.background)).right >= pictureRight;
+    }
+
+    std::unique_ptr<HeadlessCompositor> m_sway;
+};
+
+// A compositor that goes while the saver runs is a failure, not a user ending it.
+TEST_F(WaylandSaverOwnCompositorTest, ACompositorKilledUnderTheSaverEndsItWithStatusOneAndOneLine)
+{
+    ProgramLaunch launch = saverLaunch();
+    launch.errorPath = sway().runtimeDirectory() + "/program.err";
+    auto saver = ProgramProcess::start(launch);
+    ASSERT_TRUE(saver) << saver.error().message;
+    ASSERT_TRUE(waitUntil([&] { return saverShows(); }, 10s)) << "the saver did not show";
+
+    ASSERT_EQ(kill(sway().processId(), SIGKILL), 0);
+    expectFailsInOneLine(saver.value(), launch.errorPath, 5s, "vantor1: lost the connection to the Wayland display");
+}
+
+// The README's recipe for swayidle, with seconds for minutes: the saver starts when the session
+// is idle, and the later timeout that switches the outputs off still fires while it runs (and
+// then writes a file to say so).
+TEST_F(WaylandSaverOwnCompositorTest, TheReadmeSwayidleRecipeStartsTheSaverAndLaterTimeoutsStillFire)
+{
+    const std::string swayidle = findOnPath("swayidle");
+    if (swayidle.empty())
+        GTEST_SKIP() << "swayidle is not installed (scripts/setup.sh installs it)";
+    auto pointer = VirtualPointer::connect(sway().socketPath());
+    ASSERT_TRUE(pointer) << pointer.error().message;
+    const std::string later = sway().runtimeDirectory() + "/later-timeout";
+    // As in README.md: swayidle -w timeout 600 'vantor1 /s &' timeout 900 'swaymsg "output * dpms off"'
+    auto daemon = ProgramProcess::start(sway().clientLaunch(swayidle,
+        { "-w", "timeout", "1", "'" + saverLaunch().executable + "' /s &", "timeout", "3",
+            "swaymsg \"output * dpms off\" && touch '" + later + "'" }));
+    ASSERT_TRUE(daemon) << daemon.error().message;
+
+    ASSERT_TRUE(waitUntil([&] { return saverShows(); }, 10s)) << "the saver did not start on idle";
+    EXPECT_TRUE(waitUntil([&] { return access(later.c_str(), F_OK) == 0; }, 10s)) << "the later timeout did not fire";
+    ASSERT_TRUE(sway().command("output * dpms on"));
+    EXPECT_TRUE(waitUntil([&] { return saverShows(); }, 5s)) << "the saver ended with the outputs off";
+
+    daemon.value().kill(); // or the next idle second would start it again
+    ASSERT_TRUE(pointer.value()->click());
+    EXPECT_TRUE(waitUntil([&] { return !saverShows(); }, 5s)) << "the saver did not end";
+}
+
+// The rows, top down, over which the right end of the trail stays put, above the picture's own
+// last place: the picture moves a fixed step a frame, so the trail's top-right edge is a
+// staircase of even steps, and a frame whose pixels never reached the screen makes one step
+// as long as two.
+std::vector<int> staircaseRuns(const ScreenImage& shot, std::uint32_t background)
+{
+    std::vector<int> rightEnds;
+    for (int y = 0; y < shot.height; ++y) {
+        int right = -1;
+        for (int x = shot.width - 1; x >= 0 && right < 0; --x)
+            if (shot.at(x, y) != background)
+                right = x;
+        rightEnds.push_back(right);
+    }
+    const int farthest = *std::max_element(rightEnds.begin(), rightEnds.end());
+    std::vector<int> runs;
+    int y = 0;
+    while (y < shot.height && rightEnds[y] < 0)
+        ++y;
+    for (int previous = -1; y < shot.height && rightEnds[y] >= 0 && rightEnds[y] < farthest; ++y) {
+        if (rightEnds[y] != previous)
+            runs.push_back(0);
+        previous = rightEnds[y];
+        ++runs.back();
+    }
+    return runs;
+}
+
+// A compositor that stops answering for a while holds both of the saver's buffers: the frames
+// drawn meanwhile reach the screen with the next one, and the trail has no gap.
+TEST_F(WaylandSaverOwnCompositorTest, FramesDrawnWhileTheCompositorStallsStillShow)
+{
+    auto saver = ProgramProcess::start(saverLaunch());
+    ASSERT_TRUE(saver) << saver.error().message;
+    ASSERT_TRUE(waitUntil([&] { return saverShows(40); }, 10s)) << "the saver did not show";
+
+    ASSERT_EQ(kill(sway().processId(), SIGSTOP), 0);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(kill(sway().processId(), SIGCONT), 0);
+    std::this_thread::sleep_for(1500ms);
+    auto shot = sway().screenshot(kFirst.name);
+    ASSERT_TRUE(shot) << shot.error().message;
+    ASSERT_TRUE(saver.value().running()) << "the saver ended";
+
+    const std::vector<int> runs = staircaseRuns(shot.value(), tinted(kFirst.background));
+    ASSERT_GE(runs.size(), 10u) << "too short a trail: " << ::testing::PrintToString(runs);
+    // The first and last runs may be cut short by the screen's edge and the picture's place.
+    const int longest = *std::max_element(runs.begin() + 1, runs.end() - 1);
+    const int shortest = *std::min_element(runs.begin() + 1, runs.end() - 1);
+    EXPECT_LE(longest, shortest + 1) << "a gap in the trail: " << ::testing::PrintToString(runs);
 }
 
 } // namespace
