@@ -80,8 +80,11 @@ void Runtime::doEvents()
         if (i < m_loadedForms.size() && m_loadedForms[i] == form)
             presented |= form->present();
     }
-    if (presented)
-        windowSystem().waitForNextFrame();
+    if (presented) {
+        platform::WindowSystem& system = windowSystem();
+        const platform::TimePoint due = m_frameClock.nextStep(system.now(), system.refreshPeriod());
+        m_frameClock.shown(system.waitForRefresh(due));
+    }
     if (served || presented)
         m_idleTurns.busy();
 }

@@ -54,6 +54,10 @@ public:
     void releaseGrabs();
     // Makes the screen smaller through RandR, as a monitor reconfigured; true when done.
     bool shrinkScreen(int width, int height);
+    // Shows a mode of the screen's size refreshing `hertz` times a second on the first output, as
+    // a monitor switched to another rate; true when done. The mode lasts while this connection
+    // does (the server drops a client's modes with it, which is why xrandr cannot make one).
+    bool showRefreshRate(double hertz);
     // A window's size as the server has it now.
     std::pair<int, int> windowSize(unsigned long window);
     // What a misbehaving client can do to another client's window.
