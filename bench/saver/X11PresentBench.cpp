@@ -67,7 +67,7 @@ void benchFrameClock(x11::X11WindowSystem& backend)
 {
     constexpr int kFrames = 120;
     forms::FrameClock clock;
-    const auto step = [&] { clock.shown(backend.waitForRefresh(clock.nextStep(backend.now(), backend.refreshPeriod()))); };
+    const auto step = [&] { backend.waitForRefresh(clock.nextStep(backend.now(), backend.refreshPeriod())); };
     step();
     auto previous = Clock::now();
     double total = 0, worst = 0;

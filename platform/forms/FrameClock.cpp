@@ -33,7 +33,7 @@ long long wholeMultiple(nanoseconds period)
 platform::TimePoint FrameClock::nextStep(platform::TimePoint now, nanoseconds refresh)
 {
     const nanoseconds period = usableRefresh(refresh);
-    if (m_period == nanoseconds::zero() || now - m_lastShown > period)
+    if (m_period == nanoseconds::zero() || now - m_lastDue > period)
         restart(now, period); // the first step, or late: the count starts again from now
     else if (period != m_period)
         restart(m_lastDue, period);
@@ -52,7 +52,6 @@ void FrameClock::restart(platform::TimePoint origin, nanoseconds period)
     m_origin = origin;
     m_steps = 0;
     m_lastDue = origin;
-    m_lastShown = origin;
 }
 
 nanoseconds FrameClock::offsetOf(long long step) const

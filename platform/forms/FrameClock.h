@@ -4,8 +4,8 @@
 // (59.94, 120, 240 Hz...), every step shows for exactly k refreshes. Elsewhere (50, 75, 144 Hz)
 // each step shows at the first refresh at or after its target, the targets 1/60 s apart and
 // counted from an origin, so the pace never drifts; below 60 Hz a refresh may carry two steps,
-// and the second needs no wait. A step presented more than a refresh after the one before showed
-// starts the count again from then, so nothing bursts to catch up; a new rate starts it again
+// and the second needs no wait. A step presented more than a refresh after the refresh it was
+// due at starts the count again from then, so nothing bursts to catch up; a new rate starts it again
 // from the last refresh waited for. An unknown rate is a steady 60 Hz.
 //
 // The clock keeps no time of its own: it is told the time and the display's refresh period and
@@ -24,9 +24,6 @@ public:
     // When the refresh that shows the step after the one just presented is due. `now` is the
     // time it was presented, `refresh` the display's refresh period (zero where unknown).
     platform::TimePoint nextStep(platform::TimePoint now, std::chrono::nanoseconds refresh);
-    // The wait for that refresh ended at `at` (a timed wait's due time or later, a compositor's
-    // frame a little before it).
-    void shown(platform::TimePoint at) { m_lastShown = at; }
 
     // The refresh period in use and how many refreshes a step lasts (0: steps fall on the
     // first refresh after their target).
@@ -42,8 +39,7 @@ private:
     long long m_refreshesPerStep = 0;
     platform::TimePoint m_origin {};
     long long m_steps = 0; // since the origin
-    platform::TimePoint m_lastDue {};
-    platform::TimePoint m_lastShown {};
+    platform::TimePoint m_lastDue {}; // the refresh the last step was due at
 };
 
 } // namespace ondessa::forms

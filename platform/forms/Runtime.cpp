@@ -82,8 +82,7 @@ void Runtime::doEvents()
     }
     if (presented) {
         platform::WindowSystem& system = windowSystem();
-        const platform::TimePoint due = m_frameClock.nextStep(system.now(), system.refreshPeriod());
-        m_frameClock.shown(system.waitForRefresh(due));
+        system.waitForRefresh(m_frameClock.nextStep(system.now(), system.refreshPeriod()));
     }
     if (served || presented)
         m_idleTurns.busy();

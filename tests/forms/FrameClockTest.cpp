@@ -34,7 +34,6 @@ std::vector<TimePoint> run(FrameClock& clock, TimePoint start, nanoseconds durat
     while (now < start + duration) {
         const TimePoint due = clock.nextStep(now + drawing, refresh);
         now = std::max(now + drawing, due);
-        clock.shown(now);
         shown.push_back(due);
     }
     return shown;
@@ -131,7 +130,6 @@ TEST(FrameClockTest, ALateFrameRestartsTheBeatWithoutABurst)
     TimePoint due = clock.nextStep(now, refresh);
     EXPECT_GT(due, now) << "the late step's successor waits, as after a first step";
     EXPECT_LE(due - now, nanoseconds(1s) / 60 + refresh);
-    clock.shown(due);
     const std::vector<TimePoint> after = run(clock, due, 1s, refresh, 0ns);
     for (std::size_t i = 1; i < after.size(); ++i)
         EXPECT_GE(after[i] - after[i - 1], 2 * refresh) << "a burst of steps after the stall, at step " << i;
