@@ -33,16 +33,22 @@ long long wholeMultiple(nanoseconds period)
 platform::TimePoint FrameClock::nextStep(platform::TimePoint now, nanoseconds refresh)
 {
     const nanoseconds period = usableRefresh(refresh);
-    if (m_period == nanoseconds::zero() || now - m_lastDue > period)
-        restart(now, period); // the first step, or late: the count starts again from now
+    if (m_period == nanoseconds::zero())
+        restart(now, period); // the step just presented is the first
     else if (period != m_period)
         restart(m_lastDue, period);
     ++m_steps;
     const nanoseconds offset = offsetOf(m_steps);
     // The first refresh at or after the target.
     const nanoseconds onBeat = (offset + period - nanoseconds(1)) / period * period;
-    m_lastDue = m_origin + onBeat;
-    return m_lastDue;
+    const platform::TimePoint due = m_origin + onBeat;
+    if (now - due > period) {
+        // More than a refresh behind: this step shows at once and the count starts from it.
+        restart(now, period);
+        return now;
+    }
+    m_lastDue = due;
+    return due;
 }
 
 void FrameClock::restart(platform::TimePoint origin, nanoseconds period)

@@ -4,8 +4,8 @@
 // (59.94, 120, 240 Hz...), every step shows for exactly k refreshes. Elsewhere (50, 75, 144 Hz)
 // each step shows at the first refresh at or after its target, the targets 1/60 s apart and
 // counted from an origin, so the pace never drifts; below 60 Hz a refresh may carry two steps,
-// and the second needs no wait. A step presented more than a refresh after the refresh it was
-// due at starts the count again from then, so nothing bursts to catch up; a new rate starts it again
+// and the second needs no wait. A step due more than a refresh ago (the program or the machine
+// stalled) shows at once and the count starts again from it, so nothing bursts to catch up; a new rate starts it again
 // from the last refresh waited for. An unknown rate is a steady 60 Hz.
 //
 // The clock keeps no time of its own: it is told the time and the display's refresh period and

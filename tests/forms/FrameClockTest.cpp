@@ -119,27 +119,36 @@ TEST(FrameClockTest, BelowSixtyHertzSomeStepsNeedNoWait)
     EXPECT_EQ(std::set<TimePoint>(shown.begin(), shown.end()).size(), 50u) << "50 refreshes carry the 60 steps of a second";
 }
 
-TEST(FrameClockTest, ALateFrameRestartsTheBeatWithoutABurst)
+TEST(FrameClockTest, AStepMoreThanARefreshLateShowsAtOnceAndRestartsTheCountWithoutABurst)
 {
     const nanoseconds refresh = periodOf(144);
     FrameClock clock;
-    TimePoint now = TimePoint(1000s);
-    std::vector<TimePoint> shown = run(clock, now, 1s, refresh);
-    // The program stalls for 300 ms: the next step is presented far too late.
-    now = shown.back() + 300ms;
-    TimePoint due = clock.nextStep(now, refresh);
-    EXPECT_GT(due, now) << "the late step's successor waits, as after a first step";
-    EXPECT_LE(due - now, nanoseconds(1s) / 60 + refresh);
-    const std::vector<TimePoint> after = run(clock, due, 1s, refresh, 0ns);
+    const std::vector<TimePoint> before = run(clock, TimePoint(1000s), 1s, refresh);
+    // The program stalls for 300 ms after its last step.
+    const TimePoint now = before.back() + 300ms;
+    EXPECT_EQ(clock.nextStep(now, refresh), now);
+    const std::vector<TimePoint> after = run(clock, now, 1s, refresh, 0ns);
+    EXPECT_EQ(after.front() - now, 3 * refresh) << "the next step waits its whole length";
     for (std::size_t i = 1; i < after.size(); ++i)
         EXPECT_GE(after[i] - after[i - 1], 2 * refresh) << "a burst of steps after the stall, at step " << i;
-    EXPECT_EQ((after.back() - due) % refresh, 0ns) << "the new beat starts at the late step";
+    EXPECT_EQ((after.back() - now) % refresh, 0ns) << "the new beat starts at the late step";
+}
 
-    // Late by just under a refresh is on time: the count goes on from the old origin.
-    FrameClock steady;
-    const std::vector<TimePoint> before = run(steady, TimePoint(1000s), 1s, periodOf(60));
-    const TimePoint next = steady.nextStep(before.back() + periodOf(60) - 1ms, periodOf(60));
-    EXPECT_EQ(next, before.back() + periodOf(60));
+TEST(FrameClockTest, AStepLessThanARefreshBehindKeepsTheCount)
+{
+    const nanoseconds refresh = periodOf(240);
+    FrameClock clock;
+    const std::vector<TimePoint> before = run(clock, TimePoint(1000s), 1s, refresh);
+    // Drawing took most of a step: the next refresh of the count is still due.
+    const TimePoint first = before.back() + 4 * refresh;
+    EXPECT_EQ(clock.nextStep(before.back() + 15ms, refresh), first);
+    // Behind its refresh by less than one: it shows at once, on the old count.
+    const TimePoint second = first + 4 * refresh;
+    EXPECT_EQ(clock.nextStep(second + refresh - 1us, refresh), second);
+    // By more than one: at once, and the count starts from then.
+    const TimePoint late = second + 4 * refresh + refresh + 1us;
+    EXPECT_EQ(clock.nextStep(late, refresh), late);
+    EXPECT_EQ(clock.nextStep(late, refresh), late + 4 * refresh);
 }
 
 TEST(FrameClockTest, ANewRateRestartsFromTheLastRefreshWaitedFor)
