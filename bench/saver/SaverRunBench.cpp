@@ -42,9 +42,13 @@
 //   a short run with WINEDEBUG=+server (one trace line per request) over two seconds of
 //   animation at 60 frames a second; the two are printed side by side.
 //
+//   With --refresh HZ the screen's one output shows a mode of that refresh rate before anything
+//   starts (Xvfb's own mode reports none, which the saver takes for 60 Hz): the steps per second
+//   are the saver's at that rate, natively and under Wine, which reads the mode as it boots.
+//
 //   saver_run_bench PATH/TO/vantor1 [--wine PATH/TO/vantor1.scr [--wine-floor PATH/TO/floor.exe]]
 //                   [--size WxH] [--depth 16|24] [--seconds N] [--cpu-seconds N] [--starts N]
-//                   [--cpu-rounds N] [--rotation-speed N (0: none)] [--skip-native]
+//                   [--cpu-rounds N] [--rotation-speed N (0: none)] [--refresh HZ] [--skip-native]
 
 #include "bench/common/BenchSupport.h"
 #include "tests/e2e/XTestDriver.h"
@@ -199,8 +203,14 @@ struct Options {
     int cpuSpan = 20;
     int cpuRounds = 3;
     int rotationSpeed = 10;
+    int refresh = 0; // Hz; 0: Xvfb's own mode
     bool skipNative = false;
 };
+
+std::string refreshText(const Options& options)
+{
+    return options.refresh > 0 ? std::to_string(options.refresh) + " Hz" : "Xvfb's own mode (no rate)";
+}
 
 ProgramProcess startSaver(const Launcher& launcher, const std::string& display, const std::vector<std::string>& extraEnvironment = {})
 {
@@ -591,8 +601,9 @@ void measure(const Launcher& launcher, const Launcher* floor, const Launcher* bo
     std::snprintf(memoryText, sizeof memoryText, "<= %.0f MB", memoryTarget);
     std::snprintf(cpuText, sizeof cpuText, "<= %.0f %%", cpuTarget);
     std::snprintf(ratioText, sizeof ratioText, "<= %.0f x", kFloorRatioTarget);
-    std::printf("%s /S on Xvfb %dx%dx%d (%d starts; steps over %d s, CPU over %d s; load %s)\n", launcher.label.c_str(),
-        screen.width, screen.height, screen.depth, options.starts, options.seconds, options.cpuSpan, loadAverage().c_str());
+    std::printf("%s /S on Xvfb %dx%dx%d at %s (%d starts; steps over %d s, CPU over %d s; load %s)\n", launcher.label.c_str(),
+        screen.width, screen.height, screen.depth, refreshText(options).c_str(), options.starts, options.seconds, options.cpuSpan,
+        loadAverage().c_str());
     std::printf("%-34s %12s %12s %8s\n", "figure", "measured", "target", "");
     std::printf("%-34s %9.1f ms %12s %8s\n", "window mapped after start (median)", median(starts.mapped), "", "");
     std::printf("%-34s %9.1f ms %12s %8s\n", "first frame after start (median)", firstFrame, frameText, verdict(firstFrame <= frameTarget));
@@ -647,7 +658,7 @@ void measure(const Launcher& launcher, const Launcher* floor, const Launcher* bo
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        fail(kProgram, "usage: saver_run_bench PATH/TO/vantor1 [--wine PATH/TO/vantor1.scr [--wine-floor PATH/TO/win32_saver_floor.exe]] [--size WxH] [--depth 16|24] [--seconds N] [--cpu-seconds N] [--cpu-rounds N] [--starts N] [--rotation-speed N] [--skip-native]");
+        fail(kProgram, "usage: saver_run_bench PATH/TO/vantor1 [--wine PATH/TO/vantor1.scr [--wine-floor PATH/TO/win32_saver_floor.exe]] [--size WxH] [--depth 16|24] [--seconds N] [--cpu-seconds N] [--cpu-rounds N] [--starts N] [--rotation-speed N] [--refresh HZ] [--skip-native]");
     const std::string program = argv[1];
     std::string windowsProgram;
     std::string windowsFloor;
@@ -686,6 +697,8 @@ int main(int argc, char** argv)
             options.cpuSpan = parsePositive(kProgram, argv[i + 1]);
         else if (std::strcmp(argv[i], "--starts") == 0)
             options.starts = parsePositive(kProgram, argv[i + 1]);
+        else if (std::strcmp(argv[i], "--refresh") == 0)
+            options.refresh = parsePositive(kProgram, argv[i + 1]);
         else if (std::strcmp(argv[i], "--rotation-speed") == 0)
             options.rotationSpeed = std::strcmp(argv[i + 1], "0") == 0 ? 0 : parsePositive(kProgram, argv[i + 1]);
         else
@@ -707,6 +720,8 @@ int main(int argc, char** argv)
     auto driver = XTestDriver::connect(display);
     if (!desktop || !driver)
         fail(kProgram, "cannot connect to " + display);
+    if (options.refresh > 0 && !desktop.value().showRefreshRate(options.refresh))
+        fail(kProgram, "the server refused a mode at " + std::to_string(options.refresh) + " Hz");
     desktop.value().paintSolid(kWhite);
     screen.tint = desktop.value().asShown(kTint);
 

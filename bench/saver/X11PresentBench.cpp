@@ -1,11 +1,13 @@
 // x11_present_bench: what one saver frame costs the X11 backend at 1920x1080 — presenting a
 // 213x307 dirty rectangle (through shared memory and through XPutImage), an idle pollEvent()
-// as the pacing loop calls it, and how evenly waitForNextFrame() beats.
+// as the pacing loop calls it, and how evenly the frame clock beats over waitForRefresh() at
+// the rate the server reports.
 // Uses $DISPLAY when given --display, else starts its own Xvfb.
 //
 //   x11_present_bench [--display]
 
 #include "platform/backends/x11/X11WindowSystem.h"
+#include "platform/forms/FrameClock.h"
 #include "tests/e2e/XvfbServer.h"
 
 #include <algorithm>
@@ -64,18 +66,20 @@ void benchIdlePoll(x11::X11WindowSystem& backend)
 void benchFrameClock(x11::X11WindowSystem& backend)
 {
     constexpr int kFrames = 120;
-    backend.waitForNextFrame();
+    forms::FrameClock clock;
+    const auto step = [&] { backend.waitForRefresh(clock.nextStep(backend.now(), backend.refreshPeriod())); };
+    step();
     auto previous = Clock::now();
     double total = 0, worst = 0;
     for (int frame = 0; frame < kFrames; ++frame) {
-        backend.waitForNextFrame();
+        step();
         const auto current = Clock::now();
         const double period = Microseconds(current - previous).count();
         total += period;
         worst = std::max(worst, std::abs(period - 16666.7));
         previous = current;
     }
-    std::printf("waitForNextFrame() over %d frames               %8.1f us mean period, %.1f us worst deviation\n",
+    std::printf("frame clock over %d steps                      %8.1f us mean period, %.1f us worst deviation\n",
         kFrames, total / kFrames, worst);
 }
 

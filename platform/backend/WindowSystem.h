@@ -101,8 +101,13 @@ public:
     virtual std::optional<Event> pollEvent() = 0;
     // Blocks until an event is pending or `deadline` has passed.
     virtual void waitForEvents(TimePoint deadline) = 0;
-    // Blocks until the display's next refresh; events arriving meanwhile stay pending.
-    virtual void waitForNextFrame() = 0;
+    // The display's refresh period where the program's full-screen window shows (the primary
+    // monitor's before there is one), as of the last display change; zero where unknown.
+    virtual std::chrono::nanoseconds refreshPeriod() const = 0;
+    // Blocks until the refresh due at `due` and returns when it came: a timed wait sleeps until
+    // `due` (at once when it has passed), a display that reports its refreshes returns the
+    // first at or after half a refresh before `due`. Events arriving meanwhile stay pending.
+    virtual TimePoint waitForRefresh(TimePoint due) = 0;
     virtual TimePoint now() const = 0;
 
     // The pointer's shape: shown, or nothing at all over the program's windows.

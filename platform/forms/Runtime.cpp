@@ -80,8 +80,10 @@ void Runtime::doEvents()
         if (i < m_loadedForms.size() && m_loadedForms[i] == form)
             presented |= form->present();
     }
-    if (presented)
-        windowSystem().waitForNextFrame();
+    if (presented) {
+        platform::WindowSystem& system = windowSystem();
+        system.waitForRefresh(m_frameClock.nextStep(system.now(), system.refreshPeriod()));
+    }
     if (served || presented)
         m_idleTurns.busy();
 }

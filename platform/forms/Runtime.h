@@ -8,6 +8,7 @@
 #include "platform/core/IdleTurns.h"
 #include "platform/core/ProgramIdentity.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/FrameClock.h"
 #include "platform/forms/PlatformOnDemand.h"
 #include "platform/forms/Units.h"
 
@@ -52,11 +53,12 @@ public:
     const std::string& commandLine() const { return m_commandLine; }
 
     // One pass: handles every pending event, raises due timers and pending paints, and puts
-    // changed windows on the screen. After presenting it waits for the display's next refresh,
-    // so an animation that yields between frames runs at the display's pace with the
-    // processor idle in between. It never busy-waits. Timers are checked against the clock on
-    // the turns right after something happened and then on one idle turn in a few dozen
-    // (IdleTurns): a loop of hundreds of idle turns reads it a few dozen times, not each turn.
+    // changed windows on the screen. After presenting it waits for the refresh the frame clock
+    // picks for the next step, so an animation that yields between frames takes 60 steps a
+    // second at any display rate with the processor idle in between. It never busy-waits.
+    // Timers are checked against the clock on the turns right after something happened and then
+    // on one idle turn in a few dozen (IdleTurns): a loop of hundreds of idle turns reads it a
+    // few dozen times, not each turn.
     void doEvents();
     // Blocks until an event is pending or the next timer is due.
     void waitForEvents();
@@ -120,6 +122,7 @@ private:
     std::vector<Timer*> m_timers;
     platform::TimePoint m_nextTimerDue = platform::TimePoint::max();
     platform::IdleTurns m_idleTurns;
+    FrameClock m_frameClock;
     std::vector<Form*> m_modal;
     std::unordered_map<std::type_index, std::unique_ptr<Form>> m_defaultInstances;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_layerStates;

@@ -15,6 +15,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <thread>
@@ -23,6 +24,7 @@ namespace {
 
 using namespace ondessa;
 using namespace ondessa::platform;
+using ondessa::e2e::TestDesktop;
 using ondessa::e2e::XTestDriver;
 using ondessa::e2e::XvfbServer;
 using x11::X11WindowSystem;
@@ -551,19 +553,35 @@ TEST_F(X11BackendTest, HiddenCursorIsBlankOnOurWindowsAndComesBack)
     EXPECT_FALSE(driver().cursorHidden().value());
 }
 
+// The refresh period is the primary monitor's mode's, read again when RandR reports a change:
+// unknown for Xvfb's own mode, which carries no timings.
+TEST_F(X11BackendTest, TheRefreshPeriodFollowsTheMonitorsMode)
+{
+    EXPECT_EQ(backend().refreshPeriod(), std::chrono::nanoseconds(0));
+    auto desktop = TestDesktop::open(display());
+    ASSERT_TRUE(desktop) << desktop.error().message;
+    for (const double hertz : { 144.0, 59.94, 240.0 }) {
+        ASSERT_TRUE(desktop.value().showRefreshRate(hertz)) << hertz;
+        const auto expected = std::chrono::nanoseconds(std::llround(1e9 / hertz));
+        const TimePoint giveUp = backend().now() + kPatience;
+        while (std::abs((backend().refreshPeriod() - expected).count()) > 1000 && backend().now() < giveUp) {
+            while (backend().pollEvent()) { }
+            backend().waitForEvents(backend().now() + std::chrono::milliseconds(20));
+        }
+        EXPECT_NEAR(double(backend().refreshPeriod().count()), double(expected.count()), 1000) << hertz << " Hz";
+    }
+}
+
 TEST_F(X11BackendTest, FrameClockWaitsWithoutLosingEvents)
 {
     const WindowHandle window = backend().createWindow({ WindowKind::Dialog, { 0, 0, 200, 200 }, "Clock" });
     backend().showWindow(window);
     ASSERT_TRUE(driver().waitForWindow("Clock", kPatience));
-    backend().waitForNextFrame();
     driver().moveTo(50, 60);
-    TimePoint previous = backend().now();
     for (int frame = 0; frame < 3; ++frame) {
-        backend().waitForNextFrame();
-        const TimePoint current = backend().now();
-        EXPECT_GT(current, previous); // it waits: never returns at once on a steady beat
-        previous = current;
+        const TimePoint due = Clock::now() + std::chrono::milliseconds(17);
+        EXPECT_GE(backend().waitForRefresh(due), due); // it waits: never returns before the refresh
+        EXPECT_GE(Clock::now(), due);
     }
     auto move = waitForEvent([](const Event& e) { return std::holds_alternative<MouseMoveEvent>(e); });
     ASSERT_TRUE(move);

@@ -139,6 +139,30 @@ TEST_F(RuntimeTest, DoEventsWaitsForARefreshOnlyAfterPresentingSomething)
     EXPECT_EQ(backend.presents().back().area, (graphics::Rect { 0, 0, 21, 21 })) << "only the changed box is presented";
 }
 
+// An animation that draws on every pass takes 60 steps a second whatever the display's rate,
+// and follows a rate that changes while it runs.
+TEST_F(RuntimeTest, AnAnimationTakesSixtyStepsASecondAtTheDisplaysRefresh)
+{
+    Form form({ .borderStyle = BorderStyle::None, .client = { 0, 0, 1500, 1500 }, .autoRedraw = true });
+    form.Show();
+    const auto stepsInOneSecond = [&] {
+        const int before = backend.framesWaited();
+        const platform::TimePoint end = backend.now() + std::chrono::seconds(1);
+        while (backend.now() < end) {
+            const float x = float(backend.framesWaited() % 100 * 15);
+            form.Line(x, 0, x + 15, 15, LineShape::FilledBox, 0x00FFFFFF);
+            runtime.doEvents();
+        }
+        return backend.framesWaited() - before;
+    };
+    backend.changeRefreshPeriod(std::chrono::nanoseconds(6'944'444)); // 144 Hz
+    EXPECT_NEAR(stepsInOneSecond(), 60, 1);
+    backend.changeRefreshPeriod(std::chrono::nanoseconds(4'166'667)); // 240 Hz
+    EXPECT_NEAR(stepsInOneSecond(), 60, 1);
+    const auto& waits = backend.refreshesWaited();
+    EXPECT_EQ(waits.back() - waits[waits.size() - 2], std::chrono::nanoseconds(4 * 4'166'667)) << "four refreshes a step";
+}
+
 class TickingForm : public Form {
 public:
     TickingForm()

@@ -95,7 +95,8 @@ public:
     }
     std::optional<platform::Event> pollEvent() override { return m_headless.pollEvent(); }
     void waitForEvents(platform::TimePoint deadline) override { m_headless.waitForEvents(deadline); }
-    void waitForNextFrame() override { m_headless.waitForNextFrame(); }
+    std::chrono::nanoseconds refreshPeriod() const override { return m_headless.refreshPeriod(); }
+    platform::TimePoint waitForRefresh(platform::TimePoint due) override { return m_headless.waitForRefresh(due); }
     platform::TimePoint now() const override { return m_headless.now(); }
     void setCursorVisible(bool visible) override { m_headless.setCursorVisible(visible); }
     bool fullScreenWindowGiven() const override { return m_headless.fullScreenWindowGiven(); }

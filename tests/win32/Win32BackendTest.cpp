@@ -283,7 +283,7 @@ TEST_F(Win32BackendTest, TheDisplayIsReadOncePerChangeNeverPerFrame)
         for (int conversion = 0; conversion < 8; ++conversion)
             backend().screenMetrics();
         backend().monitors();
-        backend().waitForNextFrame();
+        backend().waitForRefresh(backend().now() + std::chrono::milliseconds(16));
         while (backend().pollEvent()) { }
     }
     EXPECT_EQ(backend().displayReads(), reads);
@@ -505,7 +505,7 @@ TEST_P(Win32PausedPainting, NothingIsPaintedUntilItResumesAndInputStillComes)
 
     // A frame's wait ends for input (it would wait for ever were messages not served).
     PostMessageW(hwnd, WM_KEYDOWN, 'Q', 0);
-    backend().waitForNextFrame();
+    backend().waitForRefresh(backend().now() + std::chrono::milliseconds(16));
     bool keyCame = false;
     while (auto event = backend().pollEvent())
         keyCame |= sameEvent(*event, KeyEvent { window, 'Q', true });

@@ -1,6 +1,6 @@
 // The frame pacer against a stand-in clock and message queue: a frame's wait is made of bounded
-// sleeps, the messages served as soon as one ends a sleep, and ends on the beat; while painting is paused
-// it lasts until the runtime has events or painting resumes.
+// sleeps, the messages served as soon as one ends a sleep, and ends at the time asked for; while
+// painting is paused it lasts until the runtime has events or painting resumes.
 
 #include "platform/backends/win32/Win32FramePacer.h"
 
@@ -48,74 +48,71 @@ private:
     Clock::time_point m_now = Clock::time_point(1000s);
 };
 
-struct BeatCase {
+struct WaitCase {
     const char* name;
-    std::chrono::nanoseconds period;
+    std::chrono::nanoseconds wait;
     std::chrono::nanoseconds wakeAfter; // how soon messages wake each sleep
 };
 
-class Win32FramePacerBeat : public testing::TestWithParam<BeatCase> { };
+class Win32FramePacerWait : public testing::TestWithParam<WaitCase> { };
 
-TEST_P(Win32FramePacerBeat, WaitsForTheTickInBoundedSleepsServingMessagesAfterEach)
+TEST_P(Win32FramePacerWait, WaitsUntilTheDueTimeInBoundedSleepsServingMessagesAfterEach)
 {
     StandInHost host;
     host.wakeAfter = GetParam().wakeAfter;
-    Win32FramePacer pacer(host, GetParam().period);
-    pacer.waitForNextFrame(); // the first frame starts the beat
-    EXPECT_TRUE(host.sleeps.empty());
-    const Clock::time_point tick = host.now() + GetParam().period;
-    host.advance(1ms); // the frame's work
+    Win32FramePacer pacer(host);
+    const Clock::time_point due = host.now() + GetParam().wait;
 
-    pacer.waitForNextFrame();
-    EXPECT_EQ(host.now(), tick);
+    EXPECT_EQ(pacer.waitUntil(due), due);
+    EXPECT_EQ(host.now(), due);
     ASSERT_FALSE(host.sleeps.empty());
     for (std::size_t i = 0; i < host.sleeps.size(); ++i) {
         EXPECT_LE(host.sleeps[i], Win32FramePacer::kLongestSleep) << "sleep " << i;
         EXPECT_EQ(host.served[i], host.messages[i]) << "sleep " << i << ": messages served only when one came";
     }
 
-    // More than a frame late: no wait, the beat starts again.
-    host.advance(GetParam().period * 3);
+    // A time already past: no wait.
     host.sleeps.clear();
-    pacer.waitForNextFrame();
+    host.advance(1ms);
+    EXPECT_EQ(pacer.waitUntil(due), host.now());
     EXPECT_TRUE(host.sleeps.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Win32FramePacerBeat,
-    testing::Values(BeatCase { "SixtyHertz", 16'666'667ns, 24h }, BeatCase { "OneHertz", 1s, 24h },
-        BeatCase { "MessagesWakeEveryTwoMilliseconds", 16'666'667ns, 2ms }),
-    [](const testing::TestParamInfo<BeatCase>& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Win32FramePacerWait,
+    testing::Values(WaitCase { "OneRefreshAtSixtyHertz", 16'666'667ns, 24h }, WaitCase { "OneSecond", 1s, 24h },
+        WaitCase { "MessagesWakeEveryTwoMilliseconds", 16'666'667ns, 2ms }),
+    [](const testing::TestParamInfo<WaitCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Win32FramePacerTest, PausedItWaitsInBoundedSleepsUntilTheRuntimeHasEvents)
 {
     StandInHost host;
-    Win32FramePacer pacer(host, 16'666'667ns);
+    Win32FramePacer pacer(host);
     EXPECT_FALSE(pacer.setPaused(Win32FramePacer::kDisplayOff, true));
     EXPECT_FALSE(pacer.painting());
     int serves = 0;
     host.whenServed = [&] { host.eventsWaiting = ++serves >= 40; };
-    pacer.waitForNextFrame();
+    pacer.waitUntil(host.now() + 16ms);
     EXPECT_EQ(serves, 40);
     for (std::chrono::nanoseconds sleep : host.sleeps)
         EXPECT_LE(sleep, Win32FramePacer::kLongestSleep);
 
     // Events already waiting: back at once.
     const std::size_t sleeps = host.sleeps.size();
-    pacer.waitForNextFrame();
+    pacer.waitUntil(host.now() + 16ms);
     EXPECT_EQ(host.sleeps.size(), sleeps);
 }
 
 TEST(Win32FramePacerTest, PaintingResumesOnlyWhenEveryReasonHasGone)
 {
     StandInHost host;
-    Win32FramePacer pacer(host, 16'666'667ns);
+    Win32FramePacer pacer(host);
     EXPECT_FALSE(pacer.setPaused(Win32FramePacer::kSessionLocked, true));
     EXPECT_FALSE(pacer.setPaused(Win32FramePacer::kDisplayOff, true));
     EXPECT_FALSE(pacer.setPaused(Win32FramePacer::kDisplayOff, false));
     EXPECT_FALSE(pacer.painting());
     // Unlocked while a paused wait serves messages: the wait ends.
     host.whenServed = [&] { EXPECT_TRUE(pacer.setPaused(Win32FramePacer::kSessionLocked, false)); host.whenServed = nullptr; };
-    pacer.waitForNextFrame();
+    pacer.waitUntil(host.now() + 16ms);
     EXPECT_TRUE(pacer.painting());
     EXPECT_FALSE(pacer.setPaused(Win32FramePacer::kSessionDisconnected, false)) << "nothing to resume";
 }
@@ -123,11 +120,10 @@ TEST(Win32FramePacerTest, PaintingResumesOnlyWhenEveryReasonHasGone)
 TEST(Win32FramePacerTest, TheDisplayGoingOffEndsAFramesWait)
 {
     StandInHost host;
-    Win32FramePacer pacer(host, 1s);
-    pacer.waitForNextFrame();
+    Win32FramePacer pacer(host);
     host.wakeAfter = 5ms; // a message: the display goes off
     host.whenServed = [&] { pacer.setPaused(Win32FramePacer::kDisplayOff, true); };
-    pacer.waitForNextFrame();
+    pacer.waitUntil(host.now() + 1s);
     EXPECT_EQ(host.sleeps.size(), 1u) << "it went on waiting for a frame nobody sees";
 }
 

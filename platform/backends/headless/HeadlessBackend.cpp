@@ -194,11 +194,11 @@ void HeadlessBackend::waitForEvents(TimePoint deadline)
         m_now = deadline;
 }
 
-void HeadlessBackend::waitForNextFrame()
+TimePoint HeadlessBackend::waitForRefresh(TimePoint due)
 {
-    ++m_framesWaited;
-    const auto elapsed = m_now - m_clockOrigin;
-    m_now = m_clockOrigin + (elapsed / kFrame + 1) * kFrame;
+    m_now = std::max(m_now, due);
+    m_refreshesWaited.push_back(m_now);
+    return m_now;
 }
 
 void HeadlessBackend::setCursorVisible(bool visible)

@@ -31,6 +31,7 @@ struct HeadlessOptions {
     bool anotherInstanceRunning = false;
     bool keepsCopies = false; // holds copies for the program, as a display server can
     bool fullScreenWindowGiven = false; // as when running in a screen-saver daemon's window
+    std::chrono::nanoseconds refreshPeriod { 0 }; // the display's refresh; zero: unknown
 };
 
 class HeadlessBackend final : public WindowSystem {
@@ -47,6 +48,8 @@ public:
     void onEveryPass(std::function<void(HeadlessBackend&)> observer) { m_passObserver = std::move(observer); }
     std::uint64_t passes() const { return m_passes; }
     void advanceClock(Clock::duration by) { m_now += by; }
+    // The display's refresh rate changes, as a monitor switched to another mode.
+    void changeRefreshPeriod(std::chrono::nanoseconds period) { m_options.refreshPeriod = period; }
     // The screen changes size or resolution, as a monitor reconfigured; the program hears of it.
     void changeScreen(graphics::Size screen, float dotsPerInch)
     {
@@ -88,7 +91,9 @@ public:
     const std::vector<PresentRecord>& presents() const { return m_presents; }
     const std::vector<bool>& cursorChanges() const { return m_cursorChanges; }
     bool cursorVisible() const { return m_cursorVisible; }
-    int framesWaited() const { return m_framesWaited; }
+    int framesWaited() const { return int(m_refreshesWaited.size()); }
+    // The time each frame's wait ended, in order.
+    const std::vector<TimePoint>& refreshesWaited() const { return m_refreshesWaited; }
     int clockReads() const { return m_clockReads; }
     int captures() const { return m_captures; }
     int copiesKept() const { return m_copiesKept; }
@@ -113,7 +118,9 @@ public:
     std::optional<int> showMessageBox(WindowHandle owner, std::string_view prompt, std::string_view title) override;
     std::optional<Event> pollEvent() override;
     void waitForEvents(TimePoint deadline) override;
-    void waitForNextFrame() override;
+    std::chrono::nanoseconds refreshPeriod() const override { return m_options.refreshPeriod; }
+    // Jumps to `due` (stays where it is when `due` has passed).
+    TimePoint waitForRefresh(TimePoint due) override;
     TimePoint now() const override
     {
         ++m_clockReads;
@@ -122,8 +129,6 @@ public:
     void setCursorVisible(bool visible) override;
     bool fullScreenWindowGiven() const override { return m_options.fullScreenWindowGiven; }
     InstanceGuard& instanceGuard() override { return m_instanceGuard; }
-
-    static constexpr Clock::duration kFrame = std::chrono::nanoseconds(16'666'667);
 
 private:
     friend class HeadlessBackingStore;
@@ -136,7 +141,6 @@ private:
     HeadlessOptions m_options;
     graphics::Point m_desktopPlace; // the desktop picture's top-left in the system's coordinates
     TimePoint m_now = TimePoint {} + std::chrono::hours(1);
-    TimePoint m_clockOrigin = m_now;
     mutable int m_clockReads = 0;
     std::deque<Event> m_queue;
     std::multimap<std::uint64_t, std::function<void(HeadlessBackend&)>> m_scheduled;
@@ -147,7 +151,7 @@ private:
     std::vector<PresentRecord> m_presents;
     std::vector<bool> m_cursorChanges;
     bool m_cursorVisible = true;
-    int m_framesWaited = 0;
+    std::vector<TimePoint> m_refreshesWaited;
     int m_captures = 0;
     int m_copiesKept = 0;
     HeadlessInstanceGuard m_instanceGuard;

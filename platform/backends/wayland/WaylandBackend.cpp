@@ -17,8 +17,6 @@ namespace {
 
 // A hidden or switched-off output sends no frame callbacks: a frame waits this long at most.
 constexpr auto kFrameLimit = std::chrono::milliseconds(100);
-// The socket is read at most this often by the event poll, which the runtime calls very often.
-constexpr auto kReadInterval = std::chrono::milliseconds(1);
 
 std::string runtimeDirectory()
 {
@@ -301,15 +299,10 @@ bool WaylandBackend::stillApplies(const Event& event) const
 
 std::optional<Event> WaylandBackend::pollEvent()
 {
-    // Whether the connection is due a read needs the clock, read only on the polls IdleTurns
-    // picks: most polls come back to back from a pacing loop.
-    if (m_events.empty() && m_idlePolls.readsClock()) {
-        if (const TimePoint current = now(); current - m_lastRead >= kReadInterval) {
-            m_lastRead = current;
-            m_connection->dispatch(Clock::now());
-            if (!m_events.empty())
-                m_idlePolls.busy();
-        }
+    if (m_events.empty() && m_idlePolls.due([this] { return now(); })) {
+        m_connection->dispatch(Clock::now());
+        if (!m_events.empty())
+            m_idlePolls.busy();
     }
     while (!m_events.empty()) {
         Event event = std::move(m_events.front());
@@ -336,20 +329,34 @@ void WaylandBackend::waitForEvents(TimePoint deadline)
         m_connection->dispatch(deadline);
 }
 
-void WaylandBackend::waitForNextFrame()
+std::chrono::nanoseconds WaylandBackend::refreshPeriod() const
 {
-    const bool waiting = std::any_of(m_windows.begin(), m_windows.end(),
-        [](const auto& entry) { return entry.second->shown() && entry.second->framePending(); });
-    if (waiting) {
-        waitForFrames();
-    } else {
-        // Nothing on the screen asked for a frame: keep to a steady 60 Hz.
-        const TimePoint next = m_lastFrame + std::chrono::microseconds(16667);
-        if (next > Clock::now())
-            std::this_thread::sleep_until(next);
-    }
-    m_lastFrame = Clock::now();
+    const WaylandOutputs::Output* output = m_outputs.primary();
+    for (const auto& [handle, window] : m_windows)
+        if (const auto* layer = dynamic_cast<const WaylandLayerSurface*>(window.get());
+            layer && layer->kind() == WindowKind::FullScreen && m_outputs.find(layer->output()))
+            output = m_outputs.find(layer->output());
+    if (!output || output->refreshMilliHertz <= 0)
+        return std::chrono::nanoseconds(0);
+    return std::chrono::nanoseconds(1'000'000'000'000LL / output->refreshMilliHertz);
+}
+
+TimePoint WaylandBackend::waitForRefresh(TimePoint due)
+{
     m_idlePolls.busy(); // the next poll reads the clock: the connection is due a read after the wait
+    const bool framePending = std::any_of(m_windows.begin(), m_windows.end(),
+        [](const auto& entry) { return entry.second->shown() && entry.second->framePending(); });
+    if (framePending) {
+        // The compositor's frame comes at its next refresh; one within half a refresh of `due`
+        // (at or after `due` where the rate is unknown) is that refresh. One comes for each
+        // commit, so after an early one the rest of the wait is timed.
+        waitForFrames();
+        if (const TimePoint came = Clock::now(); came >= due - refreshPeriod() / 2)
+            return came;
+    }
+    if (Clock::now() < due)
+        std::this_thread::sleep_until(due);
+    return Clock::now();
 }
 
 // The coarse clock, as on X11: timers and socket reads need no finer one.

@@ -2,7 +2,8 @@
 // The backend for Wayland compositors of the wlroots family (sway and kin). The saver's window
 // and the covers are layer-shell OVERLAY surfaces, one on each output, showing the outputs as
 // screencopy read them before anything of ours mapped; dialogs are xdg-shell toplevels. Input
-// comes from the seat, frames are paced by the compositor's frame callbacks, twips per pixel
+// comes from the seat, a frame's wait ends at the compositor's frame callback nearest the refresh
+// the runtime asked for (or sleeps until it, at the output's mode's rate), twips per pixel
 // follow the first output's scale. One saver runs per session (a lock beside the compositor's
 // socket). A compositor lost while the program runs ends it with a DisplayFailure.
 //
@@ -18,7 +19,7 @@
 #include "platform/backends/wayland/WaylandSeat.h"
 #include "platform/backends/wayland/WaylandWindow.h"
 #include "platform/backends/wayland/WaylandWindowSystem.h"
-#include "platform/core/IdleTurns.h"
+#include "platform/core/IdlePolls.h"
 
 #include <deque>
 #include <map>
@@ -45,7 +46,9 @@ public:
 
     std::optional<Event> pollEvent() override;
     void waitForEvents(TimePoint deadline) override;
-    void waitForNextFrame() override;
+    // The output the saver's window shows on (the first output before it shows).
+    std::chrono::nanoseconds refreshPeriod() const override;
+    TimePoint waitForRefresh(TimePoint due) override;
     TimePoint now() const override;
 
     void setCursorVisible(bool visible) override;
@@ -87,9 +90,7 @@ private:
     std::deque<Event> m_events;
     bool m_lossReported = false;
     bool m_cursorVisible = true;
-    TimePoint m_lastRead {};
-    IdleTurns m_idlePolls; // which empty polls read the clock to see whether the connection is due a read
-    TimePoint m_lastFrame {};
+    IdlePolls m_idlePolls; // which empty polls read the connection
 };
 
 } // namespace ondessa::platform::wayland

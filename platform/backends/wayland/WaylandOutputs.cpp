@@ -98,12 +98,15 @@ void WaylandOutputs::geometry(void* data, wl_output* proxy, std::int32_t x, std:
     }
 }
 
-void WaylandOutputs::mode(void* data, wl_output* proxy, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t)
+void WaylandOutputs::mode(void* data, wl_output* proxy, std::uint32_t flags, std::int32_t width, std::int32_t height,
+    std::int32_t refresh)
 {
     if (!(flags & WL_OUTPUT_MODE_CURRENT))
         return;
-    if (auto* output = const_cast<Output*>(static_cast<WaylandOutputs*>(data)->find(proxy)))
+    if (auto* output = const_cast<Output*>(static_cast<WaylandOutputs*>(data)->find(proxy))) {
         output->pixels = { width, height };
+        output->refreshMilliHertz = std::max(0, refresh);
+    }
 }
 
 void WaylandOutputs::scale(void* data, wl_output* proxy, std::int32_t factor)

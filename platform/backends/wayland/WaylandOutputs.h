@@ -30,6 +30,7 @@ public:
         graphics::Point position; // the compositor's layout
         bool positionFromLayout = false;
         graphics::Size pixels; // the current mode, turned as the output is
+        int refreshMilliHertz = 0; // the current mode's; 0 where the compositor does not say
         int transform = 0;
         int scale = 1;
         bool described = false; // its first "done" came

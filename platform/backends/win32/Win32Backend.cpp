@@ -26,7 +26,7 @@ Win32Backend::Win32Backend(const ProgramIdentity& identity)
     : m_programName(identity.name)
     , m_instance(GetModuleHandleW(nullptr))
     , m_windowClassName(text::wideFromUtf8(identity.windowClassName))
-    , m_pacer(*this, Win32FramePacer::primaryRefreshPeriod())
+    , m_pacer(*this)
     // Local: instances in other sessions are other users' and do not count.
     , m_instanceMutex("Local\\" + identity.instanceName)
 {

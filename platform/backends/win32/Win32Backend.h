@@ -3,8 +3,9 @@
 // monitor, dialogs are popups at their stored place without a taskbar button, message boxes are
 // the system's own. Each window's backing store (Win32BackingStore) is a DIB section that BitBlt
 // puts on the screen; the window procedure repaints from it by itself, so a window stays painted while a nested
-// system loop (a message box) runs. Frames are paced at the monitor's refresh (Win32FramePacer)
-// by bounded waits that serve the message queue; nothing is painted while the display is off or
+// system loop (a message box) runs. A frame waits for the refresh the runtime asks for, at the
+// rate of the monitor under the saver's window, in bounded sleeps that serve the message queue
+// (Win32FramePacer); nothing is painted while the display is off or
 // the session locked or disconnected (Win32SessionWatch). The saver holds the foreground and the
 // keyboard or does not run, and ends when another program takes them; it and its covers stay
 // above other programs' windows (Win32TopmostKeeper) and are left out of its captures.
@@ -22,7 +23,7 @@
 #include "platform/backends/win32/Win32SessionWatch.h"
 #include "platform/backends/win32/Win32TopmostKeeper.h"
 #include "platform/backends/win32/Win32WindowSystem.h"
-#include "platform/core/IdleTurns.h"
+#include "platform/core/IdlePolls.h"
 #include "platform/core/ProgramIdentity.h"
 #include "platform/core/Result.h"
 
@@ -60,7 +61,10 @@ public:
 
     std::optional<Event> pollEvent() override;
     void waitForEvents(TimePoint deadline) override;
-    void waitForNextFrame() override;
+    // The monitor's under the full-screen window (the primary's before it shows), read again
+    // after the display or the window changes.
+    std::chrono::nanoseconds refreshPeriod() const override;
+    TimePoint waitForRefresh(TimePoint due) override;
     TimePoint now() const override;
 
     void setCursorVisible(bool visible) override;
@@ -152,8 +156,8 @@ private:
     mutable int m_displayReads = 0;
     bool m_displayCheckPending = false; // a message said it changed: read it after this pump
     long long m_ticksPerSecond = 1;
-    TimePoint m_lastPump {};
-    IdleTurns m_idlePolls; // which empty polls read the clock to see whether a pump is due
+    IdlePolls m_idlePolls; // which empty polls pump the queue
+    mutable std::optional<std::chrono::nanoseconds> m_refreshPeriod;
     bool m_cursorHidden = false; // we lowered the system's count by one, to give back at the end
     HWND m_dialogOwner = nullptr;
     HANDLE m_timer = nullptr; // high-resolution where the system has it: a plain one wakes up to 15.6 ms late

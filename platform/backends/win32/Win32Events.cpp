@@ -8,10 +8,6 @@ namespace ondessa::platform::win32 {
 
 namespace {
 
-// The runtime polls tens of thousands of times a second while it paces animation; between
-// looks at the message queue it only looks at ours, which costs next to nothing, and reads
-// the clock to see whether a look is due only on the polls IdleTurns picks.
-constexpr auto kPumpInterval = std::chrono::milliseconds(1);
 // The longest an idle wait sleeps before it looks again; messages wake it at once.
 constexpr auto kLongestIdleWait = std::chrono::seconds(1);
 
@@ -96,6 +92,9 @@ LRESULT Win32Backend::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
     // Every top-level window hears of it: the display is read again once, after this pump.
     if (changesDisplay(message, wParam))
         m_displayCheckPending = true;
+    // The refresh is that of the monitor under the saver's window: either may have changed.
+    if (message == WM_DISPLAYCHANGE || message == WM_WINDOWPOSCHANGED)
+        m_refreshPeriod.reset();
 
     switch (message) {
     case WM_PAINT: {
@@ -174,7 +173,7 @@ LRESULT Win32Backend::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
 
 void Win32Backend::pumpMessages()
 {
-    m_lastPump = now();
+    m_idlePolls.looked(now());
     MSG message {};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -194,7 +193,8 @@ void Win32Backend::pumpMessages()
 
 std::optional<Event> Win32Backend::pollEvent()
 {
-    if (m_events.empty() && m_idlePolls.readsClock() && now() - m_lastPump >= kPumpInterval)
+    // Between looks at the message queue only ours is looked at, which costs next to nothing.
+    if (m_events.empty() && m_idlePolls.due([this] { return now(); }))
         pumpMessages();
     if (m_events.empty())
         return std::nullopt;
@@ -223,11 +223,32 @@ void Win32Backend::waitForEvents(TimePoint deadline)
     }
 }
 
-void Win32Backend::waitForNextFrame()
+std::chrono::nanoseconds Win32Backend::refreshPeriod() const
+{
+    if (m_refreshPeriod)
+        return *m_refreshPeriod;
+    HMONITOR monitor = MonitorFromPoint(POINT { 0, 0 }, MONITOR_DEFAULTTOPRIMARY);
+    for (const auto& [handle, state] : m_windows)
+        if (state.kind == WindowKind::FullScreen)
+            monitor = MonitorFromWindow(state.hwnd, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFOEXW info {};
+    info.cbSize = sizeof info;
+    DEVMODEW mode {};
+    mode.dmSize = sizeof mode;
+    m_refreshPeriod = std::chrono::nanoseconds(0);
+    // 0 and 1 mean "the hardware's default", which says nothing about the rate.
+    if (GetMonitorInfoW(monitor, &info) && EnumDisplaySettingsW(info.szDevice, ENUM_CURRENT_SETTINGS, &mode)
+        && mode.dmDisplayFrequency > 1)
+        m_refreshPeriod = std::chrono::nanoseconds(1'000'000'000LL / mode.dmDisplayFrequency);
+    return *m_refreshPeriod;
+}
+
+TimePoint Win32Backend::waitForRefresh(TimePoint due)
 {
     GdiFlush(); // what was presented goes out before we sleep
-    m_pacer.waitForNextFrame();
+    const TimePoint came = m_pacer.waitUntil(due);
     m_idlePolls.busy(); // the next poll looks at the queue: input may have come while we slept
+    return came;
 }
 
 bool Win32Backend::sleep(std::chrono::nanoseconds atMost)

@@ -1,9 +1,9 @@
 #pragma once
-// Paces frames at the display's refresh without ever leaving the message queue unserved: every
-// sleep is bounded and ends early for a message, which is served at once while the beat holds,
-// so the window never looks hung. A sleep the timer ends serves nothing: there is nothing. While nothing may be painted (the
-// display off, the session locked or disconnected) a frame's wait lasts until input arrives or
-// painting resumes, serving messages all along.
+// Waits for the refresh the runtime asked for without ever leaving the message queue unserved:
+// every sleep is bounded and ends early for a message, which is served at once while the wait
+// goes on, so the window never looks hung. A sleep the timer ends serves nothing: there is
+// nothing. While nothing may be painted (the display off, the session locked or disconnected) a
+// frame's wait lasts until input arrives or painting resumes, serving messages all along.
 //
 // The pacer does no waiting of its own: its host (the backend, or a test's stand-in) tells the
 // time, sleeps and serves messages.
@@ -34,27 +34,25 @@ public:
     // No single sleep lasts longer, whatever it waits for.
     static constexpr std::chrono::milliseconds kLongestSleep { 100 };
 
-    Win32FramePacer(Host& host, std::chrono::nanoseconds period);
+    explicit Win32FramePacer(Host& host)
+        : m_host(host)
+    {
+    }
     Win32FramePacer(const Win32FramePacer&) = delete;
     Win32FramePacer& operator=(const Win32FramePacer&) = delete;
 
-    // One refresh of the primary monitor (60 Hz where the system does not say).
-    static std::chrono::nanoseconds primaryRefreshPeriod();
-
-    // Returns at the next refresh; while paused, once the runtime has events or painting resumes.
-    void waitForNextFrame();
+    // Returns at `due` (at once when it has passed), with the time; while paused, once the
+    // runtime has events or painting resumes.
+    Clock::time_point waitUntil(Clock::time_point due);
 
     // Returns true when painting resumes with this call (the caller repaints what was missed).
     bool setPaused(PauseReason reason, bool paused);
     bool painting() const { return m_pauses == 0; }
-    std::chrono::nanoseconds period() const { return m_period; }
 
 private:
     void waitWhilePaused();
 
     Host& m_host;
-    std::chrono::nanoseconds m_period;
-    Clock::time_point m_nextTick {};
     unsigned m_pauses = 0;
 };
 

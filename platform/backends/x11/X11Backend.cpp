@@ -196,9 +196,9 @@ void X11Backend::waitForEvents(TimePoint deadline)
     m_eventPump.waitForEvents(deadline);
 }
 
-void X11Backend::waitForNextFrame()
+TimePoint X11Backend::waitForRefresh(TimePoint due)
 {
-    m_eventPump.waitForNextFrame();
+    return m_eventPump.waitForRefresh(due);
 }
 
 TimePoint X11Backend::now() const

@@ -7,13 +7,14 @@
 //   X11Windows       our own windows: making, showing, WM properties, grabs, focus
 //   X11GivenWindow   the window a screen-saver daemon gives us, a kind of window of its own
 //   X11Cursor        the blank cursor and whether the pointer shows
-//   X11EventPump     polling, waiting, the frame clock, XEvents to the program's events
+//   X11EventPump     polling, waiting for refreshes, XEvents to the program's events
 //   X11Presenter     a backing store's pixels onto a window, pictures kept in the server
 //   X11Capture       the screen into surfaces or into pixmaps kept in the server
 // A window's backing store (X11BackingStore) is ordinary memory, put on the window by the
 // presenter. X11PixelFormat converts pixels; X11InstanceGuard finds a running instance on the
 // display; the runtime claims through it. The system services beside it are Linux's
-// (platform/linux). Time runs on a steady 60 Hz frame clock.
+// (platform/linux). The runtime's frame clock picks which refresh to wait for; the rate is the
+// one RandR reports for the primary monitor (X11RefreshRate).
 
 #include "platform/backends/x11/X11Capture.h"
 #include "platform/backends/x11/X11Connection.h"
@@ -64,7 +65,8 @@ public:
 
     std::optional<Event> pollEvent() override;
     void waitForEvents(TimePoint deadline) override;
-    void waitForNextFrame() override;
+    std::chrono::nanoseconds refreshPeriod() const override { return m_eventPump.refreshPeriod(); }
+    TimePoint waitForRefresh(TimePoint due) override;
     TimePoint now() const override;
 
     void setCursorVisible(bool visible) override;

@@ -19,10 +19,6 @@ namespace ondessa::platform::x11 {
 
 namespace {
 
-// The runtime polls tens of thousands of times a second while it paces animation; between
-// socket reads it only looks at Xlib's queue, which costs next to nothing.
-constexpr auto kSocketReadInterval = std::chrono::milliseconds(1);
-
 int shiftBits(unsigned state)
 {
     int bits = 0;
@@ -78,6 +74,7 @@ X11EventPump::X11EventPump(X11Connection& connection, X11SharedMemory& sharedMem
     , m_monitors(monitors)
     , m_ownWindows(ownWindows)
     , m_windows(windows)
+    , m_refreshRate(connection)
 {
 }
 
@@ -115,14 +112,9 @@ std::optional<Event> X11EventPump::pollEvent()
             if (std::optional<Event> translated = translate(event))
                 return translated;
         }
-        // Whether the socket is due a look needs the clock, read only on the polls IdleTurns
-        // picks: most polls come back to back from a pacing loop.
-        if (!m_idlePolls.readsClock())
+        // Between socket reads only Xlib's queue is looked at, which costs next to nothing.
+        if (!m_idlePolls.due([this] { return now(); }))
             return std::nullopt;
-        const TimePoint current = now();
-        if (current - m_lastSocketRead < kSocketReadInterval)
-            return std::nullopt;
-        m_lastSocketRead = current;
         if (XEventsQueued(m_display, QueuedAfterFlush) == 0)
             return std::nullopt;
         m_idlePolls.busy();
@@ -136,8 +128,10 @@ std::optional<Event> X11EventPump::translate(const XEvent& event)
         return std::nullopt;
     }
 
-    if (m_monitors.concerns(event))
+    if (m_monitors.concerns(event)) {
+        m_refreshRate.forget(); // a new mode brings its own rate
         return noteRootChange(event);
+    }
 
     switch (event.type) {
     case MotionNotify: {
@@ -286,7 +280,7 @@ bool X11EventPump::readSocket(int timeoutMicroseconds)
     const bool terminating = m_terminationSignals && m_terminationSignals->requested();
     if (ready <= 0 || descriptors[0].revents == 0)
         return terminating;
-    m_lastSocketRead = Clock::now();
+    m_idlePolls.looked(Clock::now());
     m_idlePolls.busy();
     // Reads what arrived into Xlib's queue; a closed connection ends in the I/O error handler.
     return XEventsQueued(m_display, QueuedAfterReading) > 0 || terminating;
@@ -296,7 +290,7 @@ void X11EventPump::waitForEvents(TimePoint deadline)
 {
     if (XEventsQueued(m_display, QueuedAfterFlush) > 0)
         return;
-    m_lastSocketRead = Clock::now();
+    m_idlePolls.looked(Clock::now());
     m_idlePolls.busy(); // time passes in the wait
     for (;;) {
         const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
@@ -405,25 +399,21 @@ void X11EventPump::waitForPuts(const std::function<bool()>& stillPending)
     }
 }
 
-void X11EventPump::waitForNextFrame()
+TimePoint X11EventPump::waitForRefresh(TimePoint due)
 {
     XFlush(m_display);
-    const TimePoint current = Clock::now();
-    TimePoint tick = m_lastFrameTick + kFramePeriod;
-    if (m_lastFrameTick == TimePoint {} || current - tick > kFramePeriod) {
-        // First frame, or more than a frame late: start the beat again from now.
-        m_lastFrameTick = current;
-        XEventsQueued(m_display, QueuedAfterReading);
+    if (Clock::now() < due) {
+        // Sleep through to the refresh: input and the server's "put done" notes stay in the
+        // socket until the next poll reads them, so a frame costs one wake-up, not one per message.
+        std::this_thread::sleep_until(due);
     } else {
-        m_lastFrameTick = tick;
-        // Sleep through to the tick: input and the server's "put done" notes stay in the socket
-        // until the next poll reads them, so a frame costs one wake-up, not one per message.
-        std::this_thread::sleep_until(tick);
+        XEventsQueued(m_display, QueuedAfterReading);
     }
     m_idlePolls.busy(); // the next poll reads the clock: the socket is due a look after the sleep
     // The program draws again as soon as this returns: memory the server reads directly must
     // have been read by then (long since, normally, so this is one look at the socket).
     waitForPuts([&] { return m_sharedMemory.anyPutPending(); });
+    return Clock::now();
 }
 
 } // namespace ondessa::platform::x11

@@ -1,6 +1,6 @@
 #pragma once
-// The backend's events and time: polling and waiting on the connection, the steady 60 Hz frame
-// clock, and XEvents translated into the program's events. On the way it keeps the full-screen
+// The backend's events and time: polling and waiting on the connection, timed waits for the
+// display's refreshes at the rate RandR reports, and XEvents translated into the program's events. On the way it keeps the full-screen
 // window and covers on top and mapped, a shown message box shown, the monitors and the font
 // scaling up to date, and refuses at once whatever asks for our instance selection's contents.
 // Waiting for the server to finish reading shared memory ("put done") happens here too, since
@@ -9,10 +9,11 @@
 #include "platform/backend/WindowSystem.h"
 #include "platform/backends/x11/X11Connection.h"
 #include "platform/backends/x11/X11Monitors.h"
+#include "platform/backends/x11/X11RefreshRate.h"
 #include "platform/backends/x11/X11SharedMemory.h"
 #include "platform/backends/x11/X11Window.h"
 #include "platform/backends/x11/X11Windows.h"
-#include "platform/core/IdleTurns.h"
+#include "platform/core/IdlePolls.h"
 #include "platform/linux/TerminationSignals.h"
 
 #include <functional>
@@ -35,14 +36,14 @@ public:
 
     std::optional<Event> pollEvent();
     void waitForEvents(TimePoint deadline);
-    void waitForNextFrame();
+    std::chrono::nanoseconds refreshPeriod() const { return m_refreshRate.period(); }
+    // Sleeps until `due`, then reads the server's "put done" notes; returns when it woke.
+    TimePoint waitForRefresh(TimePoint due);
     TimePoint now() const;
     // Reads the server's "put done" notes until `stillPending` answers no (a second at most).
     void waitForPuts(const std::function<bool()>& stillPending);
 
 private:
-    static constexpr Clock::duration kFramePeriod = std::chrono::microseconds(16667);
-
     std::optional<Event> translate(const XEvent& event);
     // The root window's size and resources change while we run (RandR, xrdb): follow them.
     std::optional<Event> noteRootChange(const XEvent& event);
@@ -65,9 +66,8 @@ private:
     X11GivenWindow* m_given = nullptr;
     linuxos::TerminationSignals* m_terminationSignals = nullptr; // with a given window
 
-    TimePoint m_lastSocketRead {};
-    IdleTurns m_idlePolls; // which empty polls read the clock to see whether the socket is due a look
-    TimePoint m_lastFrameTick {};
+    X11RefreshRate m_refreshRate;
+    IdlePolls m_idlePolls; // which empty polls look at the socket
 };
 
 } // namespace ondessa::platform::x11

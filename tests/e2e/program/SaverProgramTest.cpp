@@ -556,6 +556,27 @@ TEST_P(QuietCommandLineTest, EndsAtOnceWithStatusZeroAndOpensNoWindow)
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, QuietCommandLineTest, ::testing::ValuesIn(kQuietCommandLines), quietCommandLineName);
 
+// The picture takes 60 steps a second whatever the monitor's refresh rate, seen from outside: it
+// moves 3 pixels right a step until it meets the right edge, so the right edge of what is not
+// the tint, in two screenshots a known time apart, counts the steps between them.
+class SaverPaceTest : public SaverProgramTest, public ::testing::WithParamInterface<double> { };
+
+TEST_P(SaverPaceTest, SixtyStepsASecondAtTheMonitorsRefreshRate)
+{
+    ASSERT_TRUE(desktop().showRefreshRate(GetParam()));
+    startSaver("/s");
+    const PictureEdge first = readPictureEdge(desktop(), kTint);
+    std::this_thread::sleep_for(2s);
+    const PictureEdge last = readPictureEdge(desktop(), kTint);
+    ASSERT_LT(last.right, kScreenWidth) << "the picture reached the right edge: the count says nothing";
+    // Within a few steps of 60: the machine is shared and the reads take time of their own.
+    EXPECT_GE(stepsPerSecond(first, last), 55);
+    EXPECT_LE(stepsPerSecond(first, last), 65);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SaverPaceTest, ::testing::Values(60.0, 144.0, 240.0),
+    [](const ::testing::TestParamInfo<double>& rate) { return "Hz" + std::to_string(int(rate.param)); });
+
 TEST(SaverProgramDisplayTest, AnUnreachableDisplayGivesOneClearMessageAndAFailureStatus)
 {
     if (std::filesystem::exists("/tmp/.X11-unix/X999"))

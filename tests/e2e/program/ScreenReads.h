@@ -7,6 +7,8 @@
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/program/TestDesktop.h"
 
+#include <chrono>
+
 namespace ondessa::e2e {
 
 // The pixel at x, y as 0xRRGGBB; 0xFFFFFFFF, which no pixel is, where it cannot be read.
@@ -25,6 +27,28 @@ inline ScreenImage readScreen(TestDesktop& desktop)
         return {};
     }
     return std::move(image).value();
+}
+
+// The right edge of what on the screen is not `background`, and when it was read: the bouncing
+// picture moves 3 pixels right a step until it meets the screen's right edge, so two of these a
+// known time apart count its steps.
+struct PictureEdge {
+    int right = 0;
+    std::chrono::steady_clock::time_point at; // the middle of the read
+};
+
+inline PictureEdge readPictureEdge(TestDesktop& desktop, std::uint32_t background)
+{
+    const auto before = std::chrono::steady_clock::now();
+    const ScreenImage image = readScreen(desktop);
+    const auto after = std::chrono::steady_clock::now();
+    return { boxOfPixelsOtherThan(image, background).right, before + (after - before) / 2 };
+}
+
+// Steps a second between two reads.
+inline double stepsPerSecond(const PictureEdge& first, const PictureEdge& last)
+{
+    return (last.right - first.right) / 3.0 / std::chrono::duration<double>(last.at - first.at).count();
 }
 
 } // namespace ondessa::e2e

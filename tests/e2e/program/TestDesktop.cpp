@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace ondessa::e2e {
@@ -318,6 +319,43 @@ void TestDesktop::deleteMonitor(const std::string& name)
 {
     XRRDeleteMonitor(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, name.c_str(), False));
     XSync(m_display, False);
+}
+
+bool TestDesktop::showRefreshRate(double hertz)
+{
+    const Window root = DefaultRootWindow(m_display);
+    int eventBase = 0, errorBase = 0;
+    if (!XRRQueryExtension(m_display, &eventBase, &errorBase))
+        return false;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(m_display, root);
+    if (!resources || resources->noutput < 1 || resources->ncrtc < 1) {
+        if (resources)
+            XRRFreeScreenResources(resources);
+        return false;
+    }
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(m_display, root, &attributes);
+    // Blanking of a plausible size; the dot clock makes the rate.
+    std::string name = std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + "@" + std::to_string(hertz);
+    XRRModeInfo mode {};
+    mode.width = unsigned(attributes.width);
+    mode.height = unsigned(attributes.height);
+    mode.hSyncStart = mode.width + 48;
+    mode.hSyncEnd = mode.width + 80;
+    mode.hTotal = mode.width + 160;
+    mode.vSyncStart = mode.height + 3;
+    mode.vSyncEnd = mode.height + 7;
+    mode.vTotal = mode.height + 30;
+    mode.dotClock = (unsigned long)(hertz * double(mode.hTotal) * double(mode.vTotal) + 0.5);
+    mode.name = name.data();
+    mode.nameLength = unsigned(name.size());
+    const RRMode id = XRRCreateMode(m_display, root, &mode);
+    RROutput output = resources->outputs[0];
+    XRRAddOutputMode(m_display, output, id);
+    const Status status = XRRSetCrtcConfig(m_display, resources, resources->crtcs[0], CurrentTime, 0, 0, id, RR_Rotate_0, &output, 1);
+    XRRFreeScreenResources(resources);
+    XSync(m_display, False);
+    return status == RRSetConfigSuccess;
 }
 
 std::pair<int, int> TestDesktop::windowSize(unsigned long window)

@@ -60,6 +60,10 @@ public:
     // Adds a RandR monitor, as `xrandr --setmonitor` does, or deletes one by name.
     void setMonitor(const std::string& name, int x, int y, int width, int height, bool primary);
     void deleteMonitor(const std::string& name);
+    // Shows a mode of the screen's size refreshing `hertz` times a second on the first output, as
+    // a monitor switched to another rate; true when done. The mode lasts while this connection
+    // does (the server drops a client's modes with it, which is why xrandr cannot make one).
+    bool showRefreshRate(double hertz);
     // A window's size as the server has it now.
     std::pair<int, int> windowSize(unsigned long window);
     // What a misbehaving client can do to another client's window.

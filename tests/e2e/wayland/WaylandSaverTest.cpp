@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/program/MonitorArea.h"
+#include "tests/e2e/program/ScreenReads.h"
 #include "tests/e2e/wayland/WaylandTestSession.h"
 
 #include <algorithm>
@@ -320,6 +321,51 @@ TEST_F(WaylandSaverTest, ASecondSaverEndsAtOnceAndTheFirstKeepsRunning)
     ASSERT_TRUE(pointer().click());
     expectEnds();
 }
+
+// The picture takes 60 steps a second whatever the output's refresh rate, seen from outside:
+// it moves 3 pixels right a step, so its right edge in two screenshots a known time apart
+// counts the steps between them.
+class WaylandSaverPaceTest : public WaylandSaverTest, public ::testing::WithParamInterface<int> {
+protected:
+    void TearDown() override
+    {
+        WaylandSaverTest::TearDown();
+        EXPECT_TRUE(setRefreshRate(60));
+    }
+
+    static bool setRefreshRate(int hertz)
+    {
+        const std::string mode = std::to_string(kFirst.width) + "x" + std::to_string(kFirst.height) + "@" + std::to_string(hertz) + "Hz";
+        const auto done = sway().command("output " + std::string(kFirst.name) + " mode --custom " + mode);
+        return done && done.value();
+    }
+
+    PictureEdge pictureEdge()
+    {
+        const auto before = std::chrono::steady_clock::now();
+        const PixelBox box = boxOfPixelsOtherThan(screenshot(kFirst), tinted(kFirst.background));
+        const auto after = std::chrono::steady_clock::now();
+        return { box.right, before + (after - before) / 2 };
+    }
+};
+
+TEST_P(WaylandSaverPaceTest, SixtyStepsASecondAtTheOutputsRefreshRate)
+{
+    ASSERT_TRUE(setRefreshRate(GetParam()));
+    startSaver(kFirst, 900, 700);
+    const PictureEdge first = pictureEdge();
+    std::this_thread::sleep_for(2s);
+    const PictureEdge last = pictureEdge();
+    ASSERT_LT(last.right, kFirst.width) << "the picture reached the right edge: the count says nothing";
+    // Within a few steps of 60: the machine is shared and each screenshot takes a while.
+    EXPECT_GE(stepsPerSecond(first, last), 55);
+    EXPECT_LE(stepsPerSecond(first, last), 65);
+    ASSERT_TRUE(pointer().click());
+    expectEnds();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, WaylandSaverPaceTest, ::testing::Values(60, 144, 240),
+    [](const auto& rate) { return "Hz" + std::to_string(rate.param); });
 
 // An output that appears while the saver runs is covered with its own tinted desktop; one that
 // goes is dropped, and the saver runs on. On a sway of its own, since outputs come and go.
