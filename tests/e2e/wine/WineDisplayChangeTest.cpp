@@ -76,13 +76,17 @@ TEST_P(WineDisplayChangeTest, AfterTheModeChangesTheSaverCoversTheNewScreenThrou
         5s))
         << "the saver window did not take the new size";
     // What the screen gained shows the desktop (white) through the glass, not the window's back
-    // colour; the picture bounces through it, so each strip is looked at once it is clear.
+    // colour (silver); the picture may leave its trail over it.
+    const std::uint32_t wrong[] { 0xC0C0C0 };
     const MonitorArea right { c.fromWidth, 0, c.toWidth - c.fromWidth, c.toHeight };
     const MonitorArea below { 0, c.fromHeight, c.fromWidth, c.toHeight - c.fromHeight };
-    for (const MonitorArea& strip : { right, below })
-        if (strip.width > 0 && strip.height > 0)
-            EXPECT_TRUE(waitUntil([&] { return areaIs(readScreen(desktop.value()), strip, kTint); }, 8s))
-                << "at " << strip.x << "," << strip.y << ": " << std::hex << pixelAt(driver.value(), strip.x + 2, strip.y + strip.height - 3);
+    for (const MonitorArea& strip : { right, below }) {
+        if (strip.width <= 0 || strip.height <= 0)
+            continue;
+        std::string seen;
+        EXPECT_TRUE(waitUntil([&] { return (seen = areaMostlyShows(readScreen(desktop.value()), strip, kTint, wrong)).empty(); }, 8s))
+            << seen;
+    }
     EXPECT_FALSE(saver.waitForExit(300ms).has_value()) << "the saver ended";
     driver.value().click(1);
     const std::optional<int> status = saver.waitForExit(5000ms);

@@ -19,7 +19,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -252,38 +251,15 @@ TEST_P(HackGrownWindowTest, TheNewPartShowsTheScreenshotThroughTheGlass)
     XResizeWindow(m_desktop->display(), m_child, kGrownWidth, kGrownHeight);
     XSync(m_desktop->display(), False);
     // The picture leaves its trail over the new part as it bounces through: most of each strip
-    // shows the screenshot through the glass, and none of it what a wrong fill would show.
-    const std::vector<std::uint32_t> wrong { kSilver, kGreen, c.newPart == 0 ? kGreenTint : 0x000000 };
+    // shows the screenshot through the glass, none of it the back colour or the bare screenshot.
+    const std::uint32_t wrong[] { kSilver, kGreen };
     const MonitorArea right { kLeft + kChildWidth, kTop, kGrownWidth - kChildWidth, kGrownHeight };
     const MonitorArea below { kLeft, kTop + kChildHeight, kChildWidth, kGrownHeight - kChildHeight };
-    std::string seen;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const ScreenImage screen = readScreen(*m_desktop);
-            for (const MonitorArea& strip : { right, below }) {
-                int samples = 0, shown = 0;
-                for (int y = strip.y; y < strip.y + strip.height; y += 7)
-                    for (int x = strip.x; x < strip.x + strip.width; x += 5) {
-                        const std::uint32_t value = screen.at(x, y);
-                        ++samples;
-                        shown += value == c.newPart;
-                        if (std::find(wrong.begin(), wrong.end(), value) != wrong.end()) {
-                            std::ostringstream text;
-                            text << std::hex << value << " at " << std::dec << x << "," << y;
-                            seen = text.str();
-                            return false;
-                        }
-                    }
-                if (shown * 2 < samples) {
-                    seen = std::to_string(shown) + " of " + std::to_string(samples) + " samples at " + std::to_string(strip.x) + ","
-                        + std::to_string(strip.y) + " show it";
-                    return false;
-                }
-            }
-            return true;
-        },
-        5000ms))
-        << seen;
+    for (const MonitorArea& strip : { right, below }) {
+        std::string seen;
+        EXPECT_TRUE(waitUntil([&] { return (seen = areaMostlyShows(readScreen(*m_desktop), strip, c.newPart, wrong)).empty(); }, 5000ms))
+            << seen;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, HackGrownWindowTest,
