@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, FrameClockRate,
         RateCase { "Hz75", 75, 0 }, RateCase { "Hz119_88", 119.88, 2 }, RateCase { "Hz120", 120, 2 },
         RateCase { "Hz144", 144, 0 }, RateCase { "Hz165", 165, 0 }, RateCase { "Hz240", 240, 4 },
         RateCase { "Hz360", 360, 6 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RateCase>& rate) { return std::string(rate.param.name); });
 
 TEST(FrameClockTest, AnUnknownOrImpossibleRateIsASteadySixtyHertz)
 {

@@ -20,6 +20,7 @@
 #include "platform/backends/win32/Win32DibSection.h"
 #include "platform/backends/win32/Win32FramePacer.h"
 #include "platform/backends/win32/Win32InstanceMutex.h"
+#include "platform/backends/win32/Win32PrimaryOrigin.h"
 #include "platform/backends/win32/Win32SessionWatch.h"
 #include "platform/backends/win32/Win32TopmostKeeper.h"
 #include "platform/backends/win32/Win32WindowSystem.h"
@@ -135,6 +136,7 @@ private:
     struct Display {
         ScreenMetrics metrics;
         std::vector<Monitor> monitors; // the primary first; never empty
+        std::vector<NamedMonitor> named; // the same with their devices, to follow a new primary
 
         bool operator==(const Display&) const = default;
     };

@@ -2,7 +2,8 @@
 // the system says they changed (WM_DISPLAYCHANGE, WM_DPICHANGED, WM_SETTINGCHANGE for the
 // work area or the metrics). The runtime asks for them on every twips conversion, several
 // times a frame, and under Wine every read is a round trip to its server. Windows' own
-// screen coordinates are desktop pixels already: the primary monitor's top-left is their origin.
+// screen coordinates are desktop pixels already: the primary monitor's top-left is their origin,
+// so a new primary moves them all (Win32PrimaryOrigin says by how much).
 
 #include "platform/backends/win32/Win32Backend.h"
 
@@ -20,12 +21,12 @@ namespace {
 
 BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
 {
-    auto& found = *reinterpret_cast<std::vector<std::pair<Monitor, bool>>*>(data);
-    MONITORINFO info {};
+    auto& found = *reinterpret_cast<std::vector<std::pair<NamedMonitor, bool>>*>(data);
+    MONITORINFOEXW info {};
     info.cbSize = sizeof info;
     if (GetMonitorInfoW(monitor, &info)) {
         const RECT& area = info.rcMonitor;
-        found.push_back({ Monitor { { area.left, area.top, area.right - area.left, area.bottom - area.top }, 0 },
+        found.push_back({ NamedMonitor { info.szDevice, { area.left, area.top, area.right - area.left, area.bottom - area.top } },
             (info.dwFlags & MONITORINFOF_PRIMARY) != 0 });
     }
     return TRUE;
@@ -43,14 +44,16 @@ Win32Backend::Display Win32Backend::readDisplay() const
     display.metrics.dotsPerInchX = dpi.x;
     display.metrics.dotsPerInchY = dpi.y;
 
-    std::vector<std::pair<Monitor, bool>> found;
+    std::vector<std::pair<NamedMonitor, bool>> found;
     EnumDisplayMonitors(nullptr, nullptr, &addMonitor, reinterpret_cast<LPARAM>(&found));
     const auto primary = std::find_if(found.begin(), found.end(), [](const auto& entry) { return entry.second; });
     if (primary != found.end())
         std::rotate(found.begin(), primary, primary + 1);
     for (const auto& entry : found)
-        if (!entry.first.bounds.isEmpty())
-            display.monitors.push_back(entry.first);
+        if (!entry.first.bounds.isEmpty()) {
+            display.monitors.push_back({ entry.first.bounds, 0 });
+            display.named.push_back(entry.first);
+        }
     if (display.monitors.empty())
         display.monitors.push_back({ { 0, 0, display.metrics.pixels.width, display.metrics.pixels.height }, 0 });
     return display;
@@ -93,6 +96,7 @@ bool Win32Backend::followDisplayChange()
         return false;
     }
     Display now = readDisplay();
+    now.metrics.origin = primaryOriginAfter(m_display->metrics.origin, m_display->named, now.named);
     const bool changed = now != *m_display;
     m_display = std::move(now);
     return changed;

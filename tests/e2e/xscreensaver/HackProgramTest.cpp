@@ -8,6 +8,7 @@
 
 #include "tests/e2e/XTestDriver.h"
 #include "tests/e2e/XvfbServer.h"
+#include "tests/e2e/program/MonitorArea.h"
 #include "tests/e2e/program/ProgramProcess.h"
 #include "tests/e2e/program/ScreenReads.h"
 #include "tests/e2e/program/TestDesktop.h"
@@ -35,6 +36,8 @@ constexpr const char* kProgram = ONDESSA_VANTOR1_PATH;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kGreen = 0x00FF00;
 constexpr std::uint32_t kTint = 0xAAD2FA; // white through the saver's glass
+constexpr std::uint32_t kGreenTint = 0x00D200; // green through the glass
+constexpr std::uint32_t kSilver = 0xC0C0C0; // the saver window's back colour
 constexpr std::uint32_t kParentColour = 0x202020;
 // The preview's parent and its child, the window the hack is given, in root coordinates.
 constexpr int kParentX = 10, kParentY = 10, kParentWidth = 1000, kParentHeight = 700;
@@ -225,6 +228,43 @@ TEST_F(HackWindowTest, TakesNoGrabIgnoresInputRunsOncePerWindowAndFollowsTheWind
     EXPECT_TRUE(waitUntil([&] { return picturePixels(kChildHeight + 100, kChildHeight + 280) > 5000; }, 10000ms))
         << "the picture stayed in the window's first size";
 }
+
+struct GrownWindowCase {
+    const char* what;
+    bool screenshot;
+    std::uint32_t newPart; // what the window's new part shows
+};
+
+class HackGrownWindowTest : public HackWindowTest, public ::testing::WithParamInterface<GrownWindowCase> { };
+
+// The daemon (or the preview) enlarges the window: its new part shows the screenshot's pixels
+// there through the glass, as the rest does, never the window's back colour.
+TEST_P(HackGrownWindowTest, TheNewPartShowsTheScreenshotThroughTheGlass)
+{
+    const GrownWindowCase& c = GetParam();
+    if (c.screenshot)
+        nameScreenshot();
+    startOnChild();
+    ASSERT_TRUE(backdropShows(c.screenshot ? kTint : 0x000000));
+
+    constexpr int kGrownWidth = 900, kGrownHeight = 600;
+    XResizeWindow(m_desktop->display(), m_child, kGrownWidth, kGrownHeight);
+    XSync(m_desktop->display(), False);
+    // The picture leaves its trail over the new part as it bounces through: most of each strip
+    // shows the screenshot through the glass, none of it the back colour or the bare screenshot.
+    const std::uint32_t wrong[] { kSilver, kGreen };
+    const MonitorArea right { kLeft + kChildWidth, kTop, kGrownWidth - kChildWidth, kGrownHeight };
+    const MonitorArea below { kLeft, kTop + kChildHeight, kChildWidth, kGrownHeight - kChildHeight };
+    for (const MonitorArea& strip : { right, below }) {
+        std::string seen;
+        EXPECT_TRUE(waitUntil([&] { return (seen = areaMostlyShows(readScreen(*m_desktop), strip, c.newPart, wrong)).empty(); }, 5000ms))
+            << seen;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, HackGrownWindowTest,
+    ::testing::Values(GrownWindowCase { "screenshot", true, kGreenTint }, GrownWindowCase { "no_screenshot", false, 0x000000 }),
+    [](const auto& testCase) { return ondessa::testing_support::caseName(testCase.param.what); });
 
 // Atoms live as long as the server: however many windows the hack is given, by however many
 // clients, it must not name new ones for each.
