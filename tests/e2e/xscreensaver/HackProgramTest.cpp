@@ -341,9 +341,10 @@ TEST_F(HackWindowTest, OfHacksStartedTogetherInOneWindowOneRuns)
     EXPECT_TRUE(waitUntil([&] { return runningCount() == 1; }, 8000ms)) << runningCount() << " hacks kept running";
     EXPECT_TRUE(waitUntil([&] { return picturePixels(0, kChildHeight) > 10000; }, 8000ms)) << "none draws";
     EXPECT_EQ(runningCount(), 1);
-    for (ProgramProcess& hack : hacks)
+    for (ProgramProcess& hack : hacks) {
         if (!hack.running())
             EXPECT_EQ(hack.waitForExit(0ms), std::optional<int>(0));
+    }
 }
 
 class HackSignalTest : public HackWindowTest, public ::testing::WithParamInterface<int> { };
