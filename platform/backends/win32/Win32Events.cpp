@@ -173,7 +173,8 @@ LRESULT Win32Backend::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
 
 void Win32Backend::pumpMessages()
 {
-    m_idlePolls.looked(now());
+    const TimePoint current = now();
+    m_idlePolls.looked(current);
     MSG message {};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -182,7 +183,7 @@ void Win32Backend::pumpMessages()
         }
         DispatchMessageW(&message);
     }
-    if (m_topmostKeeper.lookDue(m_lastPump))
+    if (m_topmostKeeper.lookDue(current))
         keepOnTop();
     if (m_displayCheckPending) {
         m_displayCheckPending = false;
