@@ -163,7 +163,6 @@ void MonitorCovers::fillDesktop(Target& target, Rect area, std::span<const Shown
         const Rect local = movedBack(piece, { area.x, area.y });
         if (!target.capture(piece, { local.x, local.y }))
             target.blacken(local); // unreadable: black, as the form's own capture
-
         if (m_mask)
             target.mask(local, *m_mask);
     }

@@ -21,8 +21,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kProgram = ONDESSA_VANTOR1_PATH;
 constexpr const char* kTitle = "Velora Screen Saver";
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kTint = 0xAAD2FA; // white through the saver's glass
 
 class SaverDisplayChangeTest : public ::testing::Test {
 protected:

@@ -22,8 +22,6 @@ using namespace ondessa::e2e;
 using namespace std::chrono_literals;
 
 constexpr const char* kProgram = ONDESSA_VANTOR1_PATH;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kTint = 0xAAD2FA; // white through the saver's glass
 
 struct Layout {
     const char* name;

@@ -31,8 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kProgram = ONDESSA_VANTOR1_PATH;
 constexpr bool kProgramHasWayland = ONDESSA_VANTOR1_HAS_WAYLAND;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kTint = 0xAAD2FA; // white through the saver's glass
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 constexpr int kPictureWidth = 213; // 3200 x 4600 twips at 15 twips a pixel

@@ -33,9 +33,7 @@ using namespace ondessa::e2e;
 using namespace std::chrono_literals;
 
 constexpr const char* kProgram = ONDESSA_VANTOR1_PATH;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kGreen = 0x00FF00;
-constexpr std::uint32_t kTint = 0xAAD2FA; // white through the saver's glass
 constexpr std::uint32_t kGreenTint = 0x00D200; // green through the glass
 constexpr std::uint32_t kSilver = 0xC0C0C0; // the saver window's back colour
 constexpr std::uint32_t kParentColour = 0x202020;

@@ -28,8 +28,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kProgram = ONDESSA_VANTOR1_PATH;
 constexpr const char* kUser = "ondessa-hack";
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kTint = 0xAAD2FA; // white through the saver's glass
 // Corners the picture and its trail cannot reach in the first seconds: it starts at the top
 // left and heads right and down.
 constexpr int kFarX[] = { 1010, 20 };
