@@ -1,6 +1,7 @@
 # Wayland client code generated at build time: wayland-client and wayland-scanner from Debian,
 # the stable and staging protocols from wayland-protocols, and the wlroots protocols from the
-# folder that librust-wayland-protocols-dev installs (no Debian package of their own ships them).
+# folder that librust-wayland-protocols-dev installs (no Debian package of their own ships them),
+# and KDE's from plasma-wayland-protocols where it is installed.
 # The tree carries no protocol file; the generated code goes to the build folder.
 #
 #   ondessa_wayland_protocols(<library> <protocol>...)
@@ -26,6 +27,9 @@ if(ONDESSA_WLR_PROTOCOL_DIRS)
   list(GET ONDESSA_WLR_PROTOCOL_DIRS 0 ONDESSA_WLR_PROTOCOLS_DIR)
 endif()
 
+# KDE's own protocols (the KWin tests' fake input), where plasma-wayland-protocols is installed.
+find_package(PlasmaWaylandProtocols QUIET CONFIG)
+
 if(ONDESSA_WAYLAND_CLIENT_FOUND AND ONDESSA_WAYLAND_SCANNER AND ONDESSA_WAYLAND_PROTOCOLS_DIR
     AND ONDESSA_WLR_PROTOCOLS_DIR)
   set(ONDESSA_WAYLAND_FOUND ON)
@@ -41,7 +45,8 @@ function(ondessa_wayland_protocols library)
   set(output ${CMAKE_CURRENT_BINARY_DIR}/${library})
   set(sources)
   foreach(protocol ${ARGN})
-    file(GLOB_RECURSE found ${ONDESSA_WAYLAND_PROTOCOLS_DIR}/${protocol}.xml ${ONDESSA_WLR_PROTOCOLS_DIR}/${protocol}.xml)
+    file(GLOB_RECURSE found ${ONDESSA_WAYLAND_PROTOCOLS_DIR}/${protocol}.xml ${ONDESSA_WLR_PROTOCOLS_DIR}/${protocol}.xml
+      ${PLASMA_WAYLAND_PROTOCOLS_DIR}/${protocol}.xml)
     if(NOT found)
       message(FATAL_ERROR "no Wayland protocol '${protocol}' in ${ONDESSA_WAYLAND_PROTOCOLS_DIR} or ${ONDESSA_WLR_PROTOCOLS_DIR}")
     endif()

@@ -27,6 +27,7 @@ public:
     WindowHandle windowOf(wl_surface*) const override { return kNoWindow; }
     int scaleOf(WindowHandle) const override { return 1; }
     bool hidesCursor(WindowHandle) const override { return false; }
+    void keyboardTaken(WindowHandle) override { }
     void post(Event) override { }
 };
 

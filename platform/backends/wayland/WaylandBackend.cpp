@@ -53,6 +53,7 @@ WaylandBackend::WaylandBackend(std::unique_ptr<WaylandConnection> connection, co
     : m_connection(std::move(connection))
     , m_seat(*this)
     , m_screencopy(*m_connection)
+    , m_kwinScreenShot(*m_connection)
     , m_instanceGuard(runtimeDirectory(), m_connection->socketName(), identity.instanceName, identity.name)
     , m_identity(identity)
 {
@@ -84,7 +85,7 @@ std::vector<Monitor> WaylandBackend::monitors() const
 
 bool WaylandBackend::captureScreen(graphics::Surface& target, graphics::Rect area, graphics::Point at)
 {
-    if (!m_connection->globals().screencopy)
+    if (!m_connection->globals().screencopy && !m_kwinScreenShot.offered())
         return false;
     clearPointerFromOutputs();
     bool capturedAll = true;
@@ -96,11 +97,22 @@ bool WaylandBackend::captureScreen(graphics::Surface& target, graphics::Rect are
         const WaylandOutputs::Output* output = m_outputs.showing(monitor.bounds);
         const graphics::Rect from { part.x - monitor.bounds.x, part.y - monitor.bounds.y, part.width, part.height };
         const graphics::Point to { at.x + part.x - area.x, at.y + part.y - area.y };
-        const bool captured = output && m_screencopy.capture(output->proxy, from, target, to);
+        const bool captured = output && captureOutput(*output, from, target, to);
         capturedAll = capturedAll && captured;
         capturedAny = capturedAny || captured;
     }
     return capturedAny && capturedAll;
+}
+
+bool WaylandBackend::captureOutput(const WaylandOutputs::Output& output, graphics::Rect from, graphics::Surface& target,
+    graphics::Point at)
+{
+    if (m_connection->globals().screencopy)
+        return m_screencopy.capture(output.proxy, from, target, at);
+    const WaylandKWinScreenShot::Outcome outcome = m_kwinScreenShot.capture(output.name, from, target, at);
+    if (outcome == WaylandKWinScreenShot::Outcome::Refused)
+        throw DisplayFailure(m_identity.name + ": " + m_kwinScreenShot.refusal());
+    return outcome == WaylandKWinScreenShot::Outcome::Captured;
 }
 
 void WaylandBackend::clearPointerFromOutputs()
@@ -137,7 +149,7 @@ void WaylandBackend::waitForFrames()
         kFrameLimit);
 }
 
-std::string WaylandBackend::missingFor(WindowKind kind) const
+std::string WaylandBackend::missingFor(WindowKind kind)
 {
     const WaylandConnection::Globals& globals = m_connection->globals();
     std::string missing;
@@ -145,7 +157,7 @@ std::string WaylandBackend::missingFor(WindowKind kind) const
     if (kind == WindowKind::FullScreen || kind == WindowKind::Cover) {
         if (!globals.layerShell)
             lacks("layer-shell (zwlr_layer_shell_v1)");
-        if (kind == WindowKind::FullScreen && !globals.screencopy)
+        if (kind == WindowKind::FullScreen && !globals.screencopy && !m_kwinScreenShot.offered())
             lacks("screencopy (zwlr_screencopy_manager_v1)");
     } else if (!globals.windowManager) {
         lacks("xdg-shell (xdg_wm_base)");
@@ -276,6 +288,16 @@ bool WaylandBackend::hidesCursor(WindowHandle handle) const
 {
     const WaylandWindow* window = find(handle);
     return window && (window->kind() == WindowKind::Cover || !m_cursorVisible);
+}
+
+// The saver holds the keyboard exclusively; a compositor that still hands it to a window mapped
+// later (KWin does) would pass the user's keys to a program behind the glass: the saver ends, as
+// on Windows when another program takes the foreground.
+void WaylandBackend::keyboardTaken(WindowHandle handle)
+{
+    const WaylandWindow* window = find(handle);
+    if (window && window->shown() && window->kind() == WindowKind::FullScreen)
+        post(WindowDestroyedEvent { handle });
 }
 
 void WaylandBackend::post(Event event)

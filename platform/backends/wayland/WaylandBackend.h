@@ -10,10 +10,12 @@
 // Implementation files, one per concern: WaylandBackend.cpp (windows, events, time),
 // WaylandConnection (display, registry, globals, waits), WaylandOutputs, WaylandSeat (pointer,
 // keyboard, cursor), WaylandKeyMap, WaylandWindow with WaylandLayerSurface and WaylandToplevel,
-// WaylandShmBuffer, WaylandBackingStore, WaylandScreencopy, WaylandInstanceGuard.
+// WaylandShmBuffer, WaylandBackingStore, WaylandScreencopy (KWin's ScreenShot2 through
+// WaylandKWinScreenShot where screencopy is missing), WaylandInstanceGuard.
 
 #include "platform/backends/wayland/WaylandConnection.h"
 #include "platform/backends/wayland/WaylandInstanceGuard.h"
+#include "platform/backends/wayland/WaylandKWinScreenShot.h"
 #include "platform/backends/wayland/WaylandOutputs.h"
 #include "platform/backends/wayland/WaylandScreencopy.h"
 #include "platform/backends/wayland/WaylandSeat.h"
@@ -66,11 +68,16 @@ private:
     WindowHandle windowOf(wl_surface* surface) const override;
     int scaleOf(WindowHandle window) const override;
     bool hidesCursor(WindowHandle window) const override;
+    void keyboardTaken(WindowHandle window) override;
     void post(Event event) override;
 
     WaylandWindow* find(WindowHandle window) const;
     // What the compositor lacks for a window of `kind`, as protocol names; empty when nothing.
-    std::string missingFor(WindowKind kind) const;
+    std::string missingFor(WindowKind kind);
+    // Copies `from` (the output's pixels) of `output` into `target` at `at` through screencopy
+    // where the compositor offers it, else through KWin's screenshot service; a refusal of the
+    // latter is a DisplayFailure saying what to install.
+    bool captureOutput(const WaylandOutputs::Output& output, graphics::Rect from, graphics::Surface& target, graphics::Point at);
     // Where outputs draw the pointer into their pixels (software cursors), a capture would
     // keep it: the saver's surfaces map transparent first, so it leaves them before the read.
     void clearPointerFromOutputs();
@@ -82,6 +89,7 @@ private:
     WaylandOutputs m_outputs;
     WaylandSeat m_seat;
     WaylandScreencopy m_screencopy;
+    WaylandKWinScreenShot m_kwinScreenShot;
     WaylandInstanceGuard m_instanceGuard;
     ProgramIdentity m_identity;
 

@@ -183,11 +183,14 @@ void WaylandSeat::keyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surf
         self.m_keysDown.insert(codes[i]);
 }
 
-void WaylandSeat::keyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*)
+// A surface we destroyed comes as null here; one still there lost the keyboard to another program.
+void WaylandSeat::keyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface)
 {
     auto& self = *static_cast<WaylandSeat*>(data);
     self.m_keyboardWindow = kNoWindow;
     self.m_keysDown.clear();
+    if (const WindowHandle window = self.m_sink.windowOf(surface); window != kNoWindow)
+        self.m_sink.keyboardTaken(window);
 }
 
 void WaylandSeat::key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t code, std::uint32_t state)

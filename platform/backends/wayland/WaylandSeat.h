@@ -32,6 +32,8 @@ public:
         // Window pixels per surface coordinate (the window's buffer scale).
         virtual int scaleOf(WindowHandle window) const = 0;
         virtual bool hidesCursor(WindowHandle window) const = 0;
+        // The compositor gave the keyboard to another program while `window` showed.
+        virtual void keyboardTaken(WindowHandle window) = 0;
         virtual void post(Event event) = 0;
     };
 
