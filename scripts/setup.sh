@@ -15,6 +15,7 @@ packages=(
   xscreensaver lintian libxml2-utils man-db file debhelper desktop-file-utils
   libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev
   sway swayidle grim wtype cage xwayland
+  libsystemd-dev kwin-wayland plasma-wayland-protocols swaybg dbus-daemon libgl1-mesa-dri libegl-mesa0
   binutils-mingw-w64-x86-64
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix nasm dpkg-dev
   wine wine64

@@ -29,6 +29,7 @@ d usr/share
 d usr/share/applications
 d usr/share/applications/screensavers
 f usr/share/applications/screensavers/vantor1.desktop
+f usr/share/applications/vantor1.desktop
 d usr/share/man
 d usr/share/man/man6
 f usr/share/man/man6/vantor1.6
@@ -72,6 +73,14 @@ grep -qx 'Exec=/usr/libexec/xscreensaver/vantor1 --root' "$desktop" || fail "van
 grep -qx 'Categories=Screensaver;' "$desktop" || fail "vantor1.desktop is not in the Screensaver category"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "vantor1.desktop is not valid"
+fi
+
+# KWin compares Exec= with the running program's path, whole.
+kwin=$stage/usr/share/applications/vantor1.desktop
+grep -qx 'Exec=/usr/bin/vantor1' "$kwin" || fail "applications/vantor1.desktop does not name /usr/bin/vantor1"
+grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' "$kwin" || fail "applications/vantor1.desktop asks KWin for no screenshots"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$kwin" || fail "applications/vantor1.desktop is not valid"
 fi
 
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$stage/usr/share/man/man6/vantor1.6" 2>&1 >/dev/null)

@@ -49,6 +49,7 @@ drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/applications/
 drwxr-xr-x root/root ./usr/share/applications/screensavers/
 -rw-r--r-- root/root ./usr/share/applications/screensavers/vantor1.desktop
+-rw-r--r-- root/root ./usr/share/applications/vantor1.desktop
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/ondessa-vantor1/
 -rw-r--r-- root/root ./usr/share/doc/ondessa-vantor1/changelog.gz
