@@ -290,14 +290,21 @@ bool WaylandBackend::hidesCursor(WindowHandle handle) const
     return window && (window->kind() == WindowKind::Cover || !m_cursorVisible);
 }
 
-// The saver holds the keyboard exclusively; a compositor that still hands it to a window mapped
-// later (KWin does) would pass the user's keys to a program behind the glass: the saver ends, as
-// on Windows when another program takes the foreground.
 void WaylandBackend::keyboardTaken(WindowHandle handle)
 {
-    const WaylandWindow* window = find(handle);
-    if (window && window->shown() && window->kind() == WindowKind::FullScreen)
-        post(WindowDestroyedEvent { handle });
+    m_keyboardTakenFrom = handle;
+}
+
+// The saver holds the keyboard exclusively; a compositor that still hands it to a window mapped
+// later (KWin does) would pass the user's keys to a program behind the glass: the saver ends, as
+// on Windows when another program takes the foreground. Decided once the events read with the
+// leave are handled: a surface closed with its output loses the keyboard too, by no program's doing.
+void WaylandBackend::reportKeyboardTaken()
+{
+    const auto* layer = dynamic_cast<const WaylandLayerSurface*>(find(m_keyboardTakenFrom));
+    if (layer && layer->shown() && layer->kind() == WindowKind::FullScreen && m_outputs.find(layer->output()))
+        post(WindowDestroyedEvent { m_keyboardTakenFrom });
+    m_keyboardTakenFrom = kNoWindow;
 }
 
 void WaylandBackend::post(Event event)
@@ -326,6 +333,7 @@ std::optional<Event> WaylandBackend::pollEvent()
         if (!m_events.empty())
             m_idlePolls.busy();
     }
+    reportKeyboardTaken();
     while (!m_events.empty()) {
         Event event = std::move(m_events.front());
         m_events.pop_front();
@@ -347,7 +355,7 @@ std::optional<Event> WaylandBackend::pollEvent()
 void WaylandBackend::waitForEvents(TimePoint deadline)
 {
     m_idlePolls.busy(); // time passes in the wait
-    while (m_events.empty() && !m_connection->lost() && Clock::now() < deadline)
+    while (m_events.empty() && m_keyboardTakenFrom == kNoWindow && !m_connection->lost() && Clock::now() < deadline)
         m_connection->dispatch(deadline);
 }
 

@@ -84,6 +84,8 @@ private:
     void waitForFrames();
     // A queued event as it still applies: a cover closed because its output went is no news.
     bool stillApplies(const Event& event) const;
+    // The saver's surface lost the keyboard (keyboardTaken) to another program: the program ends.
+    void reportKeyboardTaken();
 
     std::unique_ptr<WaylandConnection> m_connection;
     WaylandOutputs m_outputs;
@@ -98,6 +100,7 @@ private:
     std::deque<Event> m_events;
     bool m_lossReported = false;
     bool m_cursorVisible = true;
+    WindowHandle m_keyboardTakenFrom = kNoWindow; // a leave not yet judged
     IdlePolls m_idlePolls; // which empty polls read the connection
 };
 
