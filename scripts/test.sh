@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit tests on the headless display, end-to-end tests of the real
 # program under Xvfb, under a private headless sway (label wayland; run as root, they create
-# an account to run sway as) and under a private headless KWin (label kwin), and a bounded fuzzing run of the decoders. Tests are built with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Then the Windows stage: the cross-built
+# an account to run sway as) and under a private headless KWin (label kwin), and a bounded
+# fuzzing run of the decoders. Tests are built with AddressSanitizer and
+# UndefinedBehaviorSanitizer. Then the Windows stage: the cross-built
 # vantor1.scr and the unit tests cross-built for Windows, run under Wine, and a read-back of
 # the .scr's headers, resources and imports.
 set -euo pipefail
