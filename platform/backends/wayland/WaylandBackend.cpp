@@ -109,10 +109,14 @@ bool WaylandBackend::captureOutput(const WaylandOutputs::Output& output, graphic
 {
     if (m_connection->globals().screencopy)
         return m_screencopy.capture(output.proxy, from, target, at);
-    const WaylandKWinScreenShot::Outcome outcome = m_kwinScreenShot.capture(output.name, from, target, at);
+    graphics::Surface pixels;
+    const WaylandKWinScreenShot::Outcome outcome = m_kwinScreenShot.capture(output.name, pixels);
     if (outcome == WaylandKWinScreenShot::Outcome::Refused)
         throw DisplayFailure(m_identity.name + ": " + m_kwinScreenShot.refusal());
-    return outcome == WaylandKWinScreenShot::Outcome::Captured;
+    if (outcome != WaylandKWinScreenShot::Outcome::Captured)
+        return false;
+    target.copyFrom(pixels, from, at);
+    return true;
 }
 
 void WaylandBackend::clearPointerFromOutputs()

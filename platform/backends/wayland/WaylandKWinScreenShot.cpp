@@ -118,8 +118,7 @@ bool WaylandKWinScreenShot::offered()
     return *m_offered;
 }
 
-WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(std::uint32_t outputName, graphics::Rect from,
-    graphics::Surface& target, graphics::Point at)
+WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(std::uint32_t outputName, graphics::Surface& pixels)
 {
     const std::string connector = connectorOf(outputName);
     if (!offered() || connector.empty())
@@ -180,16 +179,19 @@ WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(std::uint32_t outp
     sd_bus_message_unref(reply);
 
     const std::optional<std::uint32_t> shmFormat = shmFormatOf(format);
-    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> bytes;
     const std::size_t expected = std::size_t(stride) * height;
-    const bool read = type == "raw" && shmFormat && width > 0 && height > 0 && stride >= width * 4
-        && readAll(readEnd, pixels, expected, kCaptureLimit) && pixels.size() >= expected;
+    const bool read = type == "raw" && shmFormat && width > 0 && height > 0 && width <= 32768 && height <= 32768
+        && stride >= width * 4 && readAll(readEnd, bytes, expected, kCaptureLimit) && bytes.size() >= expected;
     close(readEnd);
     if (!read)
         return Outcome::Failed;
-    const bool converted = WaylandScreencopy::convert(pixels.data(), int(stride), *shmFormat, false,
-        { int(width), int(height) }, from, target, at);
-    return converted ? Outcome::Captured : Outcome::Failed;
+    const graphics::Size size { int(width), int(height) };
+    graphics::Surface picture(size.width, size.height);
+    if (!WaylandScreencopy::convert(bytes.data(), int(stride), *shmFormat, false, size, picture.rect(), picture, { 0, 0 }))
+        return Outcome::Failed;
+    pixels = std::move(picture);
+    return Outcome::Captured;
 }
 
 std::string WaylandKWinScreenShot::connectorOf(std::uint32_t outputName)
@@ -254,7 +256,7 @@ bool WaylandKWinScreenShot::offered()
     return false;
 }
 
-WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(std::uint32_t, graphics::Rect, graphics::Surface&, graphics::Point)
+WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(std::uint32_t, graphics::Surface&)
 {
     return Outcome::Failed;
 }

@@ -34,10 +34,9 @@ public:
 
     // Whether the session bus has KWin's screenshot service; asked once.
     bool offered();
-    // Copies `from` (the output's pixels) of the output the registry announced as `outputName`
-    // into `target` with its top-left at `at`, clipped to both; `target` is untouched unless
-    // Captured.
-    Outcome capture(std::uint32_t outputName, graphics::Rect from, graphics::Surface& target, graphics::Point at);
+    // The whole picture of the output the registry announced as `outputName`, in its own
+    // pixels (native resolution, as KWin shows it), into `pixels`; untouched unless Captured.
+    Outcome capture(std::uint32_t outputName, graphics::Surface& pixels);
     // After Refused: what to install, in one line without the program's name.
     std::string refusal() const;
 
