@@ -1,7 +1,8 @@
 #pragma once
-// The backend for Wayland compositors of the wlroots family (sway and kin). The saver's window
-// and the covers are layer-shell OVERLAY surfaces, one on each output, showing the outputs as
-// screencopy read them before anything of ours mapped; dialogs are xdg-shell toplevels. Input
+// The backend for Wayland compositors of the wlroots family (sway and kin) and KWin. The saver's
+// window and the covers are layer-shell OVERLAY surfaces, one on each output, showing the outputs
+// as screencopy (KWin: its ScreenShot2 service) read them before anything of ours mapped; the
+// saver ends when another program takes its keyboard; dialogs are xdg-shell toplevels. Input
 // comes from the seat, a frame's wait ends at the compositor's frame callback nearest the refresh
 // the runtime asked for (or sleeps until it, at the output's mode's rate), twips per pixel
 // follow the first output's scale. One saver runs per session (a lock beside the compositor's
