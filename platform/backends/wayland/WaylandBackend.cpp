@@ -70,8 +70,11 @@ ScreenMetrics WaylandBackend::screenMetrics() const
     if (!primary)
         return {};
     const graphics::Rect bounds = m_outputs.desktopBounds(*primary);
-    const float dotsPerInch = 96.0f * float(primary->scale);
-    return { { bounds.width, bounds.height }, dotsPerInch, dotsPerInch };
+    // The first output's pixels per logical unit, its fractional scale included.
+    const graphics::Rect logical = WaylandOutputs::logicalBounds(*primary);
+    const float dotsPerInchX = logical.width > 0 ? 96.0f * float(bounds.width) / float(logical.width) : 96.0f;
+    const float dotsPerInchY = logical.height > 0 ? 96.0f * float(bounds.height) / float(logical.height) : 96.0f;
+    return { { bounds.width, bounds.height }, dotsPerInchX, dotsPerInchY };
 }
 
 std::vector<Monitor> WaylandBackend::monitors() const
@@ -96,7 +99,9 @@ bool WaylandBackend::captureScreen(graphics::Surface& target, graphics::Rect are
         const WaylandOutputs::Output* output = m_outputs.showing(monitor.bounds);
         const graphics::Rect from { part.x - monitor.bounds.x, part.y - monitor.bounds.y, part.width, part.height };
         const graphics::Point to { at.x + part.x - area.x, at.y + part.y - area.y };
-        const bool captured = output && m_screencopy.capture(output->proxy, from, target, to);
+        const bool captured = output
+            && m_screencopy.capture(output->proxy, { output->transform, { monitor.bounds.width, monitor.bounds.height } }, from,
+                target, to);
         capturedAll = capturedAll && captured;
         capturedAny = capturedAny || captured;
     }
@@ -212,7 +217,7 @@ void WaylandBackend::showWindow(WindowHandle handle)
             = window->kind() == WindowKind::FullScreen ? m_outputs.primary() : m_outputs.showing(window->bounds());
         if (!output)
             return;
-        layer->placeOn(output->proxy, output->scale);
+        layer->placeOn(output->proxy, output->scale, WaylandOutputs::shownPixels(*output));
     } else if (auto* toplevel = dynamic_cast<WaylandToplevel*>(window); toplevel && window->kind() == WindowKind::MessageDialog) {
         // A message box belongs to the dialog shown last.
         WaylandToplevel* parent = nullptr;
@@ -266,10 +271,10 @@ WindowHandle WaylandBackend::windowOf(wl_surface* surface) const
     return kNoWindow;
 }
 
-int WaylandBackend::scaleOf(WindowHandle handle) const
+graphics::Point WaylandBackend::windowPoint(WindowHandle handle, double x, double y) const
 {
     const WaylandWindow* window = find(handle);
-    return window ? window->scale() : 1;
+    return window ? window->windowPoint(x, y) : graphics::Point { int(x), int(y) };
 }
 
 bool WaylandBackend::hidesCursor(WindowHandle handle) const

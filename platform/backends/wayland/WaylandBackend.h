@@ -3,8 +3,9 @@
 // and the covers are layer-shell OVERLAY surfaces, one on each output, showing the outputs as
 // screencopy read them before anything of ours mapped; dialogs are xdg-shell toplevels. Input
 // comes from the seat, a frame's wait ends at the compositor's frame callback nearest the refresh
-// the runtime asked for (or sleeps until it, at the output's mode's rate), twips per pixel
-// follow the first output's scale. One saver runs per session (a lock beside the compositor's
+// the runtime asked for (or sleeps until it, at the output's mode's rate). Desktop pixels are
+// the compositor's logical layout in the first output's pixels (WaylandOutputs), so twips per
+// pixel follow the first output's scale, whole or fractional. One saver runs per session (a lock beside the compositor's
 // socket). A compositor lost while the program runs ends it with a DisplayFailure.
 //
 // Implementation files, one per concern: WaylandBackend.cpp (windows, events, time),
@@ -64,7 +65,7 @@ private:
 
     // WaylandSeat::Sink
     WindowHandle windowOf(wl_surface* surface) const override;
-    int scaleOf(WindowHandle window) const override;
+    graphics::Point windowPoint(WindowHandle window, double x, double y) const override;
     bool hidesCursor(WindowHandle window) const override;
     void post(Event event) override;
 
