@@ -196,9 +196,12 @@ void WaylandBackend::setWindowBounds(WindowHandle handle, graphics::Rect bounds)
     if (!window)
         return;
     window->setBounds(bounds);
+    auto* layer = dynamic_cast<WaylandLayerSurface*>(window);
+    // Its output's mode or turn changed: its buffers take the output's new pixels.
+    if (const WaylandOutputs::Output* output = layer ? m_outputs.find(layer->output()) : nullptr)
+        layer->placeOn(output->proxy, output->scale, WaylandOutputs::shownPixels(*output));
     // The first output went (or another came first): the saver moves to the program's new screen,
     // as a layer surface cannot change outputs.
-    auto* layer = dynamic_cast<WaylandLayerSurface*>(window);
     const WaylandOutputs::Output* primary = m_outputs.primary();
     if (layer && layer->shown() && layer->kind() == WindowKind::FullScreen && primary && layer->output() != primary->proxy) {
         layer->hide();
@@ -226,6 +229,8 @@ void WaylandBackend::showWindow(WindowHandle handle)
                 parent = shown;
         toplevel->setParent(parent);
     }
+    if (auto* toplevel = dynamic_cast<WaylandToplevel*>(window))
+        toplevel->setPixelsPerUnit(m_outputs.desktopPixelsPerUnit());
     window->show();
 }
 

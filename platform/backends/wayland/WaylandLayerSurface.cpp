@@ -27,6 +27,8 @@ void WaylandLayerSurface::placeOn(wl_output* output, int scale, graphics::Size p
     m_output = output;
     m_outputScale = scale;
     m_outputPixels = pixels;
+    if (shown())
+        sizeBuffers();
 }
 
 // Window pixels per unit of the surface: the window's desktop size over its configured size.

@@ -25,7 +25,7 @@ public:
     ~WaylandLayerSurface() override;
 
     // Where it shows next time it is shown: `output`, whose whole-number scale is `scale` and
-    // whose own pixels, as it shows them, are `pixels`.
+    // whose own pixels, as it shows them, are `pixels`; shown, its next buffers take `pixels`.
     void placeOn(wl_output* output, int scale, graphics::Size pixels);
     wl_output* output() const { return m_output; }
     graphics::Point windowPoint(double x, double y) const override;

@@ -169,6 +169,13 @@ graphics::Rect WaylandOutputs::logicalBounds(const Output& output)
     return { output.position.x, output.position.y, size.width, size.height };
 }
 
+double WaylandOutputs::desktopPixelsPerUnit() const
+{
+    const Output* first = primary();
+    const graphics::Rect logical = first ? logicalBounds(*first) : graphics::Rect {};
+    return logical.width > 0 ? double(shownPixels(*first).width) / logical.width : 1.0;
+}
+
 graphics::Rect WaylandOutputs::desktopBounds(const Output& output) const
 {
     const Output* first = primary();

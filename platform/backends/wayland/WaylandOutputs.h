@@ -57,6 +57,8 @@ public:
     const Output* find(wl_output* proxy) const;
     bool contains(const Output* output) const;
     graphics::Rect desktopBounds(const Output& output) const;
+    // Desktop pixels per unit of the compositor's layout: the first output's (1 before there is one).
+    double desktopPixelsPerUnit() const;
     // Its rectangle in the compositor's layout: xdg-output's, else its pixels over its scale.
     static graphics::Rect logicalBounds(const Output& output);
     // Its own pixels as it shows them (the mode turned as the output is).
