@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/program/HeadlessDialog.h"
 #include "tests/e2e/wayland/PngImage.h"
 #include "tests/e2e/wayland/WaylandTestSession.h"
 
@@ -349,5 +350,53 @@ INSTANTIATE_TEST_SUITE_P(Layouts, WaylandGeometryTest,
         // The first turned a quarter at 1.5 (480 x 640), the third three quarters (600 x 800).
         Layout { "FirstTurned", { Placement { 1.5, 90, 0, 0 }, Placement { 1, 0, 480, 0 }, Placement { 1, 270, 1120, 0 } } }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The dialog's pixels are the first output's: at scale 2 it has twice the pixels it has at 1 each
+// way, shown at the same size on the screen, and a click on its OK button ends it. On a sway of
+// its own with one output.
+TEST(WaylandScaledDialogTest, TheDialogKeepsItsSizeOnTheScreenAtScaleTwoAndOkEndsIt)
+{
+    if (!kProgramHasWayland)
+        GTEST_SKIP() << "vantor1 was built without the Wayland backend";
+    const HeadlessOutput output { "HEADLESS-1", 0, 0, 1024, 768, 0x507090 };
+    auto started = HeadlessCompositor::start({ .outputs = { output } });
+    ASSERT_TRUE(started) << started.error().message;
+    HeadlessCompositor& sway = *started.value();
+    ASSERT_TRUE(sway.command("output " + output.name + " scale 2"));
+    auto pointer = VirtualPointer::connect(sway.socketPath());
+    ASSERT_TRUE(pointer) << pointer.error().message;
+    // The cursor in the far corner, out of the dialog's way (sway centres it).
+    ASSERT_TRUE(pointer.value()->moveTo(500, 370, 512, 384));
+
+    auto dialog = ProgramProcess::start(sway.clientLaunch(sway.runnable(kProgram), { "/c" }));
+    ASSERT_TRUE(dialog) << dialog.error().message;
+    const ScreenImage atOne = headlessDialogImage();
+    PixelBox box;
+    const bool shows = waitUntil(
+        [&] {
+            auto shot = sway.screenshot(output.name, 2);
+            if (!shot)
+                return false;
+            ScreenImage image = std::move(shot).value();
+            if (const char* folder = std::getenv("ONDESSA_WAYLAND_SHOTS")) {
+                EXPECT_TRUE(writePngImage(image, std::string(folder) + "/ScaledDialog.png"));
+            }
+            for (int y = 700; y < image.height; ++y)
+                for (int x = 960; x < image.width; ++x)
+                    image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] = output.background;
+            box = boxOfPixelsOtherThan(image, output.background);
+            return std::abs(box.right - box.left - 2 * atOne.width) <= 2 && std::abs(box.bottom - box.top - 2 * atOne.height) <= 2;
+        },
+        10s);
+    ASSERT_TRUE(shows) << "no dialog of " << 2 * atOne.width << " x " << 2 * atOne.height << " pixels: "
+                       << box.right - box.left << " x " << box.bottom - box.top;
+
+    // The OK button's centre, 294, 114 of the dialog at scale 1.
+    ASSERT_TRUE(pointer.value()->moveTo(box.left / 2 + 294, box.top / 2 + 114, 512, 384));
+    ASSERT_TRUE(pointer.value()->click());
+    const std::optional<int> status = dialog.value().waitForExit(5s);
+    ASSERT_TRUE(status.has_value()) << "a click on OK left the dialog open";
+    EXPECT_EQ(*status, 0);
+}
 
 } // namespace
