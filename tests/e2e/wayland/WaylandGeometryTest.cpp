@@ -226,11 +226,13 @@ protected:
         return true;
     }
 
-    // Starts the saver with the pointer at the middle of the first output and returns once every
-    // output shows its quarters through the glass.
-    void startSaver()
+    // Starts the saver with the pointer at x, y of the layout (the middle of the first output
+    // where not given) and returns once every output shows its quarters through the glass.
+    void startSaver(std::optional<std::array<int, 2>> pointerAt = std::nullopt)
     {
-        ASSERT_TRUE(moveTo(logicalWidth(0, placement(0)) / 2 + placement(0).x, logicalHeight(0, placement(0)) / 2));
+        const auto [x, y] = pointerAt.value_or(
+            std::array<int, 2> { placement(0).x + logicalWidth(0, placement(0)) / 2, placement(0).y + logicalHeight(0, placement(0)) / 2 });
+        ASSERT_TRUE(moveTo(x, y));
         const std::string program = sway().runnable(kProgram);
         ASSERT_FALSE(program.empty()) << "the test account cannot run " << kProgram;
         ProgramLaunch launch = sway().clientLaunch(program, { "/s" });
@@ -276,10 +278,12 @@ protected:
 
 // Every output shows its own desktop through the glass, turned as it is, at its own pixels, to
 // its corners (the desktop as a screenshot showed it before the saver, quarters and all); the
-// picture shows on the first output only (near its top left).
+// picture shows on the first output only (near its top left); a click at the middle of the first
+// output's bottom edge (bare once, at a scale) ends it.
 TEST_P(WaylandGeometryTest, EveryOutputShowsItsOwnDesktopThroughTheGlassToItsCorners)
 {
-    ASSERT_NO_FATAL_FAILURE(startSaver());
+    ASSERT_NO_FATAL_FAILURE(startSaver(std::array<int, 2> {
+        placement(0).x + logicalWidth(0, placement(0)) / 2, placement(0).y + logicalHeight(0, placement(0)) - 2 }));
     const ScreenImage first = screenshot(0);
     bool pictureNearTheTopLeft = false;
     for (int y = 0; y < 40 && !pictureNearTheTopLeft; ++y)
@@ -297,7 +301,7 @@ TEST_P(WaylandGeometryTest, EveryOutputShowsItsOwnDesktopThroughTheGlassToItsCor
 
     ASSERT_TRUE(pointer().click());
     const std::optional<int> status = m_program->waitForExit(5s);
-    ASSERT_TRUE(status.has_value()) << "a click did not end the saver";
+    ASSERT_TRUE(status.has_value()) << "a click at the bottom of the first output did not end the saver";
     EXPECT_EQ(*status, 0) << errorText();
 }
 
