@@ -117,6 +117,24 @@ bool WaylandScreencopy::convert(const std::uint8_t* pixels, int stride, std::uin
     const graphics::Rect source = graphics::clipCopy(from, { 0, 0, desktop.width, desktop.height }, to, target.rect());
     if (source.isEmpty())
         return true;
+    const auto converted = [swapped](const std::uint8_t* in) {
+        std::uint32_t value;
+        std::memcpy(&value, in, 4); // little-endian words, as wl_shm defines them
+        if (swapped)
+            value = (value & 0x0000FF00u) | ((value & 0xFFu) << 16) | ((value >> 16) & 0xFFu);
+        return graphics::kOpaque | (value & 0x00FFFFFFu);
+    };
+    if (placement.transform == 0 && desktop == size) {
+        // As the output shows it, pixel for pixel: row by row.
+        for (int y = 0; y < source.height; ++y) {
+            const int row = yInverted ? size.height - 1 - (source.y + y) : source.y + y;
+            const auto* in = pixels + std::size_t(row) * std::size_t(stride) + std::size_t(source.x) * 4;
+            graphics::Pixel* out = target.row(to.y + y) + to.x;
+            for (int x = 0; x < source.width; ++x)
+                out[x] = converted(in + std::size_t(x) * 4);
+        }
+        return true;
+    }
     std::vector<int> columns(std::size_t(source.width));
     for (int x = 0; x < source.width; ++x)
         columns[std::size_t(x)] = WaylandOutputGeometry::sampled(source.x + x, desktop.width, shown.width);
@@ -127,12 +145,7 @@ bool WaylandScreencopy::convert(const std::uint8_t* pixels, int stride, std::uin
             const graphics::Point read
                 = WaylandOutputGeometry::framebufferPoint({ columns[std::size_t(x)], shownRow }, size, placement.transform);
             const int row = yInverted ? size.height - 1 - read.y : read.y;
-            std::uint32_t value;
-            // little-endian words, as wl_shm defines them
-            std::memcpy(&value, pixels + std::size_t(row) * std::size_t(stride) + std::size_t(read.x) * 4, 4);
-            if (swapped)
-                value = (value & 0x0000FF00u) | ((value & 0xFFu) << 16) | ((value >> 16) & 0xFFu);
-            out[x] = graphics::kOpaque | (value & 0x00FFFFFFu);
+            out[x] = converted(pixels + std::size_t(row) * std::size_t(stride) + std::size_t(read.x) * 4);
         }
     }
     return true;
