@@ -25,7 +25,7 @@ using ondessa::tests::TemporaryDirectory;
 class NoWindows final : public WaylandSeat::Sink {
 public:
     WindowHandle windowOf(wl_surface*) const override { return kNoWindow; }
-    int scaleOf(WindowHandle) const override { return 1; }
+    ondessa::graphics::Point windowPoint(WindowHandle, double, double) const override { return {}; }
     bool hidesCursor(WindowHandle) const override { return false; }
     void keyboardTaken(WindowHandle) override { }
     void post(Event) override { }

@@ -30,9 +30,9 @@ struct Capture {
             }
     }
     bool convert(std::uint32_t format, bool yInverted, ondessa::graphics::Rect from, Surface& target,
-        ondessa::graphics::Point at) const
+        ondessa::graphics::Point at, WaylandScreencopy::Placement placement = { 0, { 3, 2 } }) const
     {
-        return WaylandScreencopy::convert(bytes.data(), kStride, format, yInverted, { 3, 2 }, from, target, at);
+        return WaylandScreencopy::convert(bytes.data(), kStride, format, yInverted, { 3, 2 }, placement, from, target, at);
     }
 };
 
@@ -68,6 +68,58 @@ TEST(WaylandScreencopyTest, PartsOutsideTheCaptureOrTheTargetAreLeftAlone)
     EXPECT_EQ(target.pixel(1, 1), rgb(1, 0));
     EXPECT_EQ(target.pixel(2, 2), rgb(2, 1));
     EXPECT_EQ(target.pixel(0, 1), 0x11111111u);
+}
+
+// The framebuffer is the output's mode as it is, and what the output shows is it turned back: the
+// picture turned a quarter counter-clockwise into the framebuffer (wl_output's 90) shows the
+// framebuffer's bottom-left pixel at its top-left, one turned half-way round its last pixel
+// first, a mirrored one its rows the other way.
+struct TurnCase {
+    const char* name;
+    int transform;
+    int shownWidth, shownHeight;
+    Pixel topLeft, topRight, bottomLeft; // as the output shows them
+};
+
+class WaylandScreencopyTurnTest : public ::testing::TestWithParam<TurnCase> { };
+
+TEST_P(WaylandScreencopyTurnTest, CapturesComeOutAsTheOutputShowsThem)
+{
+    const TurnCase& turn = GetParam();
+    Surface target(turn.shownWidth, turn.shownHeight, 0);
+    ASSERT_TRUE(Capture().convert(WL_SHM_FORMAT_XRGB8888, false, target.rect(), target, { 0, 0 },
+        { turn.transform, { turn.shownWidth, turn.shownHeight } }));
+    EXPECT_EQ(target.pixel(0, 0), turn.topLeft);
+    EXPECT_EQ(target.pixel(turn.shownWidth - 1, 0), turn.topRight);
+    EXPECT_EQ(target.pixel(0, turn.shownHeight - 1), turn.bottomLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transforms, WaylandScreencopyTurnTest,
+    ::testing::Values(TurnCase { "Normal", 0, 3, 2, rgb(0, 0), rgb(2, 0), rgb(0, 1) },
+        TurnCase { "Quarter", 1, 2, 3, rgb(0, 1), rgb(0, 0), rgb(2, 1) },
+        TurnCase { "Half", 2, 3, 2, rgb(2, 1), rgb(0, 1), rgb(2, 0) },
+        TurnCase { "ThreeQuarters", 3, 2, 3, rgb(2, 0), rgb(2, 1), rgb(0, 0) },
+        TurnCase { "Flipped", 4, 3, 2, rgb(2, 0), rgb(0, 0), rgb(2, 1) },
+        TurnCase { "FlippedHalf", 6, 3, 2, rgb(0, 1), rgb(2, 1), rgb(0, 0) }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A monitor of more desktop pixels than its output has (another output's scale sets them) shows
+// each output pixel as a block; turned and upside down at once, each lands where it is seen.
+TEST(WaylandScreencopyTest, CapturesAreSampledToTheMonitorsDesktopPixels)
+{
+    Surface doubled(6, 4, 0);
+    ASSERT_TRUE(Capture().convert(WL_SHM_FORMAT_XRGB8888, false, doubled.rect(), doubled, { 0, 0 }, { 0, { 6, 4 } }));
+    EXPECT_EQ(doubled.pixel(1, 1), rgb(0, 0));
+    EXPECT_EQ(doubled.pixel(2, 1), rgb(1, 0));
+    EXPECT_EQ(doubled.pixel(5, 3), rgb(2, 1));
+
+    Surface turned(4, 6, 0);
+    ASSERT_TRUE(Capture().convert(WL_SHM_FORMAT_XRGB8888, true, { 2, 0, 2, 2 }, turned, { 0, 0 }, { 1, { 4, 6 } }));
+    // The top-right block of what the output shows, from the framebuffer's first column, whose
+    // rows come last first.
+    EXPECT_EQ(turned.pixel(0, 0), rgb(0, 1));
+    EXPECT_EQ(turned.pixel(1, 1), rgb(0, 1));
+    EXPECT_EQ(turned.pixel(2, 0), 0u);
 }
 
 TEST(WaylandScreencopyTest, FormatsWeDoNotReadAreRefusedUntouched)

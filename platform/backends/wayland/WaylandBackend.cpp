@@ -71,8 +71,11 @@ ScreenMetrics WaylandBackend::screenMetrics() const
     if (!primary)
         return {};
     const graphics::Rect bounds = m_outputs.desktopBounds(*primary);
-    const float dotsPerInch = 96.0f * float(primary->scale);
-    return { { bounds.width, bounds.height }, dotsPerInch, dotsPerInch };
+    // The first output's pixels per logical unit, its fractional scale included.
+    const graphics::Rect logical = WaylandOutputs::logicalBounds(*primary);
+    const float dotsPerInchX = logical.width > 0 ? 96.0f * float(bounds.width) / float(logical.width) : 96.0f;
+    const float dotsPerInchY = logical.height > 0 ? 96.0f * float(bounds.height) / float(logical.height) : 96.0f;
+    return { { bounds.width, bounds.height }, dotsPerInchX, dotsPerInchY };
 }
 
 std::vector<Monitor> WaylandBackend::monitors() const
@@ -97,26 +100,22 @@ bool WaylandBackend::captureScreen(graphics::Surface& target, graphics::Rect are
         const WaylandOutputs::Output* output = m_outputs.showing(monitor.bounds);
         const graphics::Rect from { part.x - monitor.bounds.x, part.y - monitor.bounds.y, part.width, part.height };
         const graphics::Point to { at.x + part.x - area.x, at.y + part.y - area.y };
-        const bool captured = output && captureOutput(*output, from, target, to);
+        const bool captured = output && captureOutput(*output, { monitor.bounds.width, monitor.bounds.height }, from, target, to);
         capturedAll = capturedAll && captured;
         capturedAny = capturedAny || captured;
     }
     return capturedAny && capturedAll;
 }
 
-bool WaylandBackend::captureOutput(const WaylandOutputs::Output& output, graphics::Rect from, graphics::Surface& target,
-    graphics::Point at)
+bool WaylandBackend::captureOutput(const WaylandOutputs::Output& output, graphics::Size desktop, graphics::Rect from,
+    graphics::Surface& target, graphics::Point at)
 {
     if (m_connection->globals().screencopy)
-        return m_screencopy.capture(output.proxy, from, target, at);
-    graphics::Surface pixels;
-    const WaylandKWinScreenShot::Outcome outcome = m_kwinScreenShot.capture(output.name, pixels);
+        return m_screencopy.capture(output.proxy, { output.transform, desktop }, from, target, at);
+    const WaylandKWinScreenShot::Outcome outcome = m_kwinScreenShot.capture(output.name, desktop, from, target, at);
     if (outcome == WaylandKWinScreenShot::Outcome::Refused)
         throw DisplayFailure(m_identity.name + ": " + m_kwinScreenShot.refusal());
-    if (outcome != WaylandKWinScreenShot::Outcome::Captured)
-        return false;
-    target.copyFrom(pixels, from, at);
-    return true;
+    return outcome == WaylandKWinScreenShot::Outcome::Captured;
 }
 
 void WaylandBackend::clearPointerFromOutputs()
@@ -207,9 +206,12 @@ void WaylandBackend::setWindowBounds(WindowHandle handle, graphics::Rect bounds)
     if (!window)
         return;
     window->setBounds(bounds);
+    auto* layer = dynamic_cast<WaylandLayerSurface*>(window);
+    // Its output's mode or turn changed: its buffers take the output's new pixels.
+    if (const WaylandOutputs::Output* output = layer ? m_outputs.find(layer->output()) : nullptr)
+        layer->placeOn(output->proxy, output->scale, WaylandOutputs::shownPixels(*output));
     // The first output went (or another came first): the saver moves to the program's new screen,
     // as a layer surface cannot change outputs.
-    auto* layer = dynamic_cast<WaylandLayerSurface*>(window);
     const WaylandOutputs::Output* primary = m_outputs.primary();
     if (layer && layer->shown() && layer->kind() == WindowKind::FullScreen && primary && layer->output() != primary->proxy) {
         layer->hide();
@@ -228,7 +230,7 @@ void WaylandBackend::showWindow(WindowHandle handle)
             = window->kind() == WindowKind::FullScreen ? m_outputs.primary() : m_outputs.showing(window->bounds());
         if (!output)
             return;
-        layer->placeOn(output->proxy, output->scale);
+        layer->placeOn(output->proxy, output->scale, WaylandOutputs::shownPixels(*output));
     } else if (auto* toplevel = dynamic_cast<WaylandToplevel*>(window); toplevel && window->kind() == WindowKind::MessageDialog) {
         // A message box belongs to the dialog shown last.
         WaylandToplevel* parent = nullptr;
@@ -237,6 +239,8 @@ void WaylandBackend::showWindow(WindowHandle handle)
                 parent = shown;
         toplevel->setParent(parent);
     }
+    if (auto* toplevel = dynamic_cast<WaylandToplevel*>(window))
+        toplevel->setPixelsPerUnit(m_outputs.desktopPixelsPerUnit());
     window->show();
 }
 
@@ -282,10 +286,10 @@ WindowHandle WaylandBackend::windowOf(wl_surface* surface) const
     return kNoWindow;
 }
 
-int WaylandBackend::scaleOf(WindowHandle handle) const
+graphics::Point WaylandBackend::windowPoint(WindowHandle handle, double x, double y) const
 {
     const WaylandWindow* window = find(handle);
-    return window ? window->scale() : 1;
+    return window ? window->windowPoint(x, y) : graphics::Point { int(x), int(y) };
 }
 
 bool WaylandBackend::hidesCursor(WindowHandle handle) const

@@ -4,8 +4,9 @@
 // as screencopy (KWin: its ScreenShot2 service) read them before anything of ours mapped; the
 // saver ends when another program takes its keyboard; dialogs are xdg-shell toplevels. Input
 // comes from the seat, a frame's wait ends at the compositor's frame callback nearest the refresh
-// the runtime asked for (or sleeps until it, at the output's mode's rate), twips per pixel
-// follow the first output's scale. One saver runs per session (a lock beside the compositor's
+// the runtime asked for (or sleeps until it, at the output's mode's rate). Desktop pixels are
+// the compositor's logical layout in the first output's pixels (WaylandOutputs), so twips per
+// pixel follow the first output's scale, whole or fractional. One saver runs per session (a lock beside the compositor's
 // socket). A compositor lost while the program runs ends it with a DisplayFailure.
 //
 // Implementation files, one per concern: WaylandBackend.cpp (windows, events, time),
@@ -67,7 +68,7 @@ private:
 
     // WaylandSeat::Sink
     WindowHandle windowOf(wl_surface* surface) const override;
-    int scaleOf(WindowHandle window) const override;
+    graphics::Point windowPoint(WindowHandle window, double x, double y) const override;
     bool hidesCursor(WindowHandle window) const override;
     void keyboardTaken(WindowHandle window) override;
     void post(Event event) override;
@@ -78,7 +79,9 @@ private:
     // Copies `from` (the output's pixels) of `output` into `target` at `at` through screencopy
     // where the compositor offers it, else through KWin's screenshot service; a refusal of the
     // latter is a DisplayFailure saying what to install.
-    bool captureOutput(const WaylandOutputs::Output& output, graphics::Rect from, graphics::Surface& target, graphics::Point at);
+    // `desktop` is the output's size in desktop pixels, which the capture is sampled to.
+    bool captureOutput(const WaylandOutputs::Output& output, graphics::Size desktop, graphics::Rect from,
+        graphics::Surface& target, graphics::Point at);
     // Where outputs draw the pointer into their pixels (software cursors), a capture would
     // keep it: the saver's surfaces map transparent first, so it leaves them before the read.
     void clearPointerFromOutputs();

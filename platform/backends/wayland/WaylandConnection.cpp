@@ -8,6 +8,8 @@
 #include <wlr-screencopy-unstable-v1-client-protocol.h>
 #include <xdg-output-unstable-v1-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
+#include <fractional-scale-v1-client-protocol.h>
+#include <viewporter-client-protocol.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -79,6 +81,10 @@ WaylandConnection::WaylandConnection(wl_display* display, std::string socketName
 
 WaylandConnection::~WaylandConnection()
 {
+    if (m_globals.fractionalScale)
+        wp_fractional_scale_manager_v1_destroy(m_globals.fractionalScale);
+    if (m_globals.viewporter)
+        wp_viewporter_destroy(m_globals.viewporter);
     if (m_globals.screencopy)
         zwlr_screencopy_manager_v1_destroy(m_globals.screencopy);
     if (m_globals.layerShell)
@@ -134,6 +140,11 @@ void WaylandConnection::announced(void* data, wl_registry* registry, std::uint32
     } else if (kind == zwlr_screencopy_manager_v1_interface.name && !globals.screencopy) {
         globals.screencopy
             = bindGlobal<zwlr_screencopy_manager_v1>(registry, name, &zwlr_screencopy_manager_v1_interface, version, 3);
+    } else if (kind == wp_viewporter_interface.name && !globals.viewporter) {
+        globals.viewporter = bindGlobal<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
+    } else if (kind == wp_fractional_scale_manager_v1_interface.name && !globals.fractionalScale) {
+        globals.fractionalScale = bindGlobal<wp_fractional_scale_manager_v1>(registry, name,
+            &wp_fractional_scale_manager_v1_interface, version, 1);
     } else if (kind == zxdg_output_manager_v1_interface.name && !self.m_layoutBound) {
         // Version 1 is enough: its own "done" is never waited for, wl_output's is.
         self.m_layoutBound = true;

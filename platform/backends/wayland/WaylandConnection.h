@@ -1,6 +1,7 @@
 #pragma once
 // The connection to the compositor: the display, its registry and the globals the backend binds
-// (compositor, shm, xdg-shell, layer-shell, screencopy), and the waits that read and handle what
+// (compositor, shm, xdg-shell, layer-shell, screencopy, viewporter and fractional scales where
+// offered), and the waits that read and handle what
 // the compositor sends. Outputs and seats are handed on as they are announced, at start-up and
 // later.
 
@@ -18,6 +19,8 @@ struct wl_shm;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 struct zwlr_screencopy_manager_v1;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
 
 namespace ondessa::platform::wayland {
 
@@ -32,6 +35,8 @@ public:
         xdg_wm_base* windowManager = nullptr;
         zwlr_layer_shell_v1* layerShell = nullptr;
         zwlr_screencopy_manager_v1* screencopy = nullptr;
+        wp_viewporter* viewporter = nullptr; // buffers of any size shown at a surface's size
+        wp_fractional_scale_manager_v1* fractionalScale = nullptr;
     };
 
     // Connects to `socketName` ($WAYLAND_DISPLAY when null); on failure the error says why,

@@ -118,7 +118,8 @@ bool WaylandKWinScreenShot::offered()
     return *m_offered;
 }
 
-WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(std::uint32_t outputName, graphics::Surface& pixels)
+WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(std::uint32_t outputName, graphics::Size desktop,
+    graphics::Rect from, graphics::Surface& target, graphics::Point at)
 {
     const std::string connector = connectorOf(outputName);
     if (!offered() || connector.empty())
@@ -186,11 +187,10 @@ WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(std::uint32_t outp
     close(readEnd);
     if (!read)
         return Outcome::Failed;
+    // KWin's picture is the output as it shows, already turned: only sampled to its desktop pixels.
     const graphics::Size size { int(width), int(height) };
-    graphics::Surface picture(size.width, size.height);
-    if (!WaylandScreencopy::convert(bytes.data(), int(stride), *shmFormat, false, size, picture.rect(), picture, { 0, 0 }))
+    if (!WaylandScreencopy::convert(bytes.data(), int(stride), *shmFormat, false, size, { 0, desktop }, from, target, at))
         return Outcome::Failed;
-    pixels = std::move(picture);
     return Outcome::Captured;
 }
 
@@ -256,7 +256,8 @@ bool WaylandKWinScreenShot::offered()
     return false;
 }
 
-WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(std::uint32_t, graphics::Surface&)
+WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(std::uint32_t, graphics::Size, graphics::Rect,
+    graphics::Surface&, graphics::Point)
 {
     return Outcome::Failed;
 }

@@ -34,9 +34,11 @@ public:
 
     // Whether the session bus has KWin's screenshot service; asked once.
     bool offered();
-    // The whole picture of the output the registry announced as `outputName`, in its own
-    // pixels (native resolution, as KWin shows it), into `pixels`; untouched unless Captured.
-    Outcome capture(std::uint32_t outputName, graphics::Surface& pixels);
+    // Copies `from` of the output the registry announced as `outputName`, its picture (native
+    // resolution, as KWin shows it) sampled to `desktop` pixels, into `target` with its top-left
+    // at `at`, clipped to both; `target` untouched unless Captured.
+    Outcome capture(std::uint32_t outputName, graphics::Size desktop, graphics::Rect from, graphics::Surface& target,
+        graphics::Point at);
     // After Refused: what to install, in one line without the program's name.
     std::string refusal() const;
 

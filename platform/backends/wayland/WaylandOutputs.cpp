@@ -3,6 +3,8 @@
 #include <wayland-client.h>
 #include <xdg-output-unstable-v1-client-protocol.h>
 
+#include "platform/backends/wayland/WaylandOutputGeometry.h"
+
 #include <algorithm>
 
 namespace ondessa::platform::wayland {
@@ -49,6 +51,13 @@ void WaylandOutputs::layoutPosition(void* data, zxdg_output_v1* layout, std::int
             output->position = { x, y };
             output->positionFromLayout = true;
         }
+}
+
+void WaylandOutputs::layoutSize(void* data, zxdg_output_v1* layout, std::int32_t width, std::int32_t height)
+{
+    for (const auto& output : static_cast<WaylandOutputs*>(data)->m_outputs)
+        if (output->layout == layout)
+            output->logicalSize = { std::max(0, width), std::max(0, height) };
 }
 
 // The place may come after the output's own description: the monitors changed again.
@@ -146,14 +155,33 @@ const WaylandOutputs::Output* WaylandOutputs::primary() const
     return nullptr;
 }
 
+graphics::Size WaylandOutputs::shownPixels(const Output& output)
+{
+    return WaylandOutputGeometry::shownPixels(output.pixels, output.transform);
+}
+
+graphics::Rect WaylandOutputs::logicalBounds(const Output& output)
+{
+    const graphics::Size shown = shownPixels(output);
+    const graphics::Size size = output.logicalSize.width > 0 && output.logicalSize.height > 0
+        ? output.logicalSize
+        : graphics::Size { shown.width / output.scale, shown.height / output.scale };
+    return { output.position.x, output.position.y, size.width, size.height };
+}
+
+double WaylandOutputs::desktopPixelsPerUnit() const
+{
+    const Output* first = primary();
+    const graphics::Rect logical = first ? logicalBounds(*first) : graphics::Rect {};
+    return logical.width > 0 ? double(shownPixels(*first).width) / logical.width : 1.0;
+}
+
 graphics::Rect WaylandOutputs::desktopBounds(const Output& output) const
 {
     const Output* first = primary();
-    const graphics::Point origin = first ? first->position : graphics::Point {};
-    // Turned a quarter, an output shows its mode on its side.
-    const bool sideways = output.transform % 2 == 1;
-    const graphics::Size size = sideways ? graphics::Size { output.pixels.height, output.pixels.width } : output.pixels;
-    return { output.position.x - origin.x, output.position.y - origin.y, size.width, size.height };
+    if (!first)
+        return { 0, 0, shownPixels(output).width, shownPixels(output).height };
+    return WaylandOutputGeometry::desktopRect(logicalBounds(output), logicalBounds(*first), shownPixels(*first));
 }
 
 std::vector<Monitor> WaylandOutputs::monitors() const

@@ -1,11 +1,10 @@
 #pragma once
 // The compositor's outputs as monitors. Wayland names no primary output: the first one the
-// compositor announced is the program's screen. Desktop pixels place each output where the
-// compositor's layout has it (xdg-output's logical position: wlroots reports 0, 0 in
-// wl_output's own geometry), relative to the first output's top-left, with the output's own
-// pixels as its size (the two agree where outputs are not scaled). An output announced or
-// removed while the program runs is reported through the change handler once its description
-// is complete.
+// compositor announced is the program's screen. Each output is placed in the compositor's
+// logical layout (xdg-output's logical position and size: wlroots reports 0, 0 in wl_output's
+// own geometry), and the desktop is that layout in the first output's pixels
+// (WaylandOutputGeometry). An output announced or removed while the program runs is reported
+// through the change handler once its description is complete.
 
 #include "platform/backend/WindowSystem.h"
 
@@ -29,7 +28,8 @@ public:
         zxdg_output_v1* layout = nullptr; // where xdg-output is offered
         graphics::Point position; // the compositor's layout
         bool positionFromLayout = false;
-        graphics::Size pixels; // the current mode, turned as the output is
+        graphics::Size logicalSize; // xdg-output's; empty without it
+        graphics::Size pixels; // the current mode, as the framebuffer has it (not turned)
         int refreshMilliHertz = 0; // the current mode's; 0 where the compositor does not say
         int transform = 0;
         int scale = 1;
@@ -57,6 +57,12 @@ public:
     const Output* find(wl_output* proxy) const;
     bool contains(const Output* output) const;
     graphics::Rect desktopBounds(const Output& output) const;
+    // Desktop pixels per unit of the compositor's layout: the first output's (1 before there is one).
+    double desktopPixelsPerUnit() const;
+    // Its rectangle in the compositor's layout: xdg-output's, else its pixels over its scale.
+    static graphics::Rect logicalBounds(const Output& output);
+    // Its own pixels as it shows them (the mode turned as the output is).
+    static graphics::Size shownPixels(const Output& output);
 
 private:
     static void geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
@@ -68,7 +74,7 @@ private:
     static void description(void*, wl_output*, const char*) { }
 
     static void layoutPosition(void*, zxdg_output_v1*, std::int32_t, std::int32_t);
-    static void layoutSize(void*, zxdg_output_v1*, std::int32_t, std::int32_t) { }
+    static void layoutSize(void*, zxdg_output_v1*, std::int32_t, std::int32_t);
     static void layoutDone(void*, zxdg_output_v1*);
     static void layoutName(void*, zxdg_output_v1*, const char*) { }
     static void layoutDescription(void*, zxdg_output_v1*, const char*) { }

@@ -1,6 +1,7 @@
 #include "platform/backends/wayland/WaylandScreencopy.h"
 
 #include "platform/backends/wayland/WaylandConnection.h"
+#include "platform/backends/wayland/WaylandOutputGeometry.h"
 #include "platform/backends/wayland/WaylandShmBuffer.h"
 
 #include <wayland-client.h>
@@ -8,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace ondessa::platform::wayland {
 
@@ -77,7 +79,8 @@ const zwlr_screencopy_frame_v1_listener kFrameListener = { .buffer = bufferOffer
 
 } // namespace
 
-bool WaylandScreencopy::capture(wl_output* output, graphics::Rect from, graphics::Surface& target, graphics::Point at)
+bool WaylandScreencopy::capture(wl_output* output, Placement placement, graphics::Rect from, graphics::Surface& target,
+    graphics::Point at)
 {
     zwlr_screencopy_manager_v1* manager = m_connection.globals().screencopy;
     if (!manager || !output)
@@ -99,30 +102,50 @@ bool WaylandScreencopy::capture(wl_output* output, graphics::Rect from, graphics
     zwlr_screencopy_frame_v1_destroy(frame);
     if (!copied)
         return false;
-    return convert(buffer->row(0), buffer->stride(), state.format, state.yInverted, state.size, from, target, at);
+    return convert(buffer->row(0), buffer->stride(), state.format, state.yInverted, state.size, placement, from, target, at);
 }
 
 bool WaylandScreencopy::convert(const std::uint8_t* pixels, int stride, std::uint32_t format, bool yInverted,
-    graphics::Size size, graphics::Rect from, graphics::Surface& target, graphics::Point at)
+    graphics::Size size, Placement placement, graphics::Rect from, graphics::Surface& target, graphics::Point at)
 {
     const bool swapped = format == WL_SHM_FORMAT_XBGR8888 || format == WL_SHM_FORMAT_ABGR8888;
     if (!swapped && format != WL_SHM_FORMAT_XRGB8888 && format != WL_SHM_FORMAT_ARGB8888)
         return false;
+    const graphics::Size shown = WaylandOutputGeometry::shownPixels(size, placement.transform);
+    const graphics::Size desktop = placement.desktop.width > 0 && placement.desktop.height > 0 ? placement.desktop : shown;
     graphics::Point to = at;
-    const graphics::Rect source = graphics::clipCopy(from, { 0, 0, size.width, size.height }, to, target.rect());
+    const graphics::Rect source = graphics::clipCopy(from, { 0, 0, desktop.width, desktop.height }, to, target.rect());
     if (source.isEmpty())
         return true;
-    const graphics::Rect placed { to.x, to.y, source.width, source.height };
-    for (int y = 0; y < placed.height; ++y) {
-        const int sourceRow = yInverted ? size.height - 1 - (source.y + y) : source.y + y;
-        const auto* in = pixels + std::size_t(sourceRow) * std::size_t(stride) + std::size_t(source.x) * 4;
-        graphics::Pixel* out = target.row(placed.y + y) + placed.x;
-        for (int x = 0; x < placed.width; ++x) {
-            std::uint32_t value;
-            std::memcpy(&value, in + std::size_t(x) * 4, 4); // little-endian words, as wl_shm defines them
-            if (swapped)
-                value = (value & 0x0000FF00u) | ((value & 0xFFu) << 16) | ((value >> 16) & 0xFFu);
-            out[x] = graphics::kOpaque | (value & 0x00FFFFFFu);
+    const auto converted = [swapped](const std::uint8_t* in) {
+        std::uint32_t value;
+        std::memcpy(&value, in, 4); // little-endian words, as wl_shm defines them
+        if (swapped)
+            value = (value & 0x0000FF00u) | ((value & 0xFFu) << 16) | ((value >> 16) & 0xFFu);
+        return graphics::kOpaque | (value & 0x00FFFFFFu);
+    };
+    if (placement.transform == 0 && desktop == size) {
+        // As the output shows it, pixel for pixel: row by row.
+        for (int y = 0; y < source.height; ++y) {
+            const int row = yInverted ? size.height - 1 - (source.y + y) : source.y + y;
+            const auto* in = pixels + std::size_t(row) * std::size_t(stride) + std::size_t(source.x) * 4;
+            graphics::Pixel* out = target.row(to.y + y) + to.x;
+            for (int x = 0; x < source.width; ++x)
+                out[x] = converted(in + std::size_t(x) * 4);
+        }
+        return true;
+    }
+    std::vector<int> columns(std::size_t(source.width));
+    for (int x = 0; x < source.width; ++x)
+        columns[std::size_t(x)] = WaylandOutputGeometry::sampled(source.x + x, desktop.width, shown.width);
+    for (int y = 0; y < source.height; ++y) {
+        const int shownRow = WaylandOutputGeometry::sampled(source.y + y, desktop.height, shown.height);
+        graphics::Pixel* out = target.row(to.y + y) + to.x;
+        for (int x = 0; x < source.width; ++x) {
+            const graphics::Point read
+                = WaylandOutputGeometry::framebufferPoint({ columns[std::size_t(x)], shownRow }, size, placement.transform);
+            const int row = yInverted ? size.height - 1 - read.y : read.y;
+            out[x] = converted(pixels + std::size_t(row) * std::size_t(stride) + std::size_t(read.x) * 4);
         }
     }
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop as the compositor shows it, read through wlr-screencopy: one output at a time,
 // into a shm buffer in the format the compositor offers, without the cursor, then converted to
-// our pixels.
+// our pixels. Screencopy gives an output's framebuffer as it is, not turned: the conversion
+// turns it as the output shows it and samples it to the output's desktop pixels.
 
 #include "platform/backend/WindowSystem.h"
 
@@ -17,15 +18,23 @@ class WaylandScreencopy {
 public:
     explicit WaylandScreencopy(WaylandConnection& connection) : m_connection(connection) { }
 
-    // Copies `from` (the output's pixels) of `output` into `target` with its top-left at `at`,
-    // clipped to both; false (and `target` untouched) where the output cannot be read.
-    bool capture(wl_output* output, graphics::Rect from, graphics::Surface& target, graphics::Point at);
+    // How an output's framebuffer shows on the desktop: turned by `transform` (wl_output's) and
+    // sampled to `desktop` pixels.
+    struct Placement {
+        int transform = 0;
+        graphics::Size desktop;
+    };
 
-    // Converts `from` of a `size` picture in wl_shm `format` (rows `stride` bytes apart, the
-    // last first when `yInverted`) into `target` at `at`, opaque, clipped to both. False for a
-    // format we do not read.
+    // Copies `from` (the output's desktop pixels, from its top-left) of `output` into `target`
+    // with its top-left at `at`, clipped to both; false (and `target` untouched) where the
+    // output cannot be read.
+    bool capture(wl_output* output, Placement placement, graphics::Rect from, graphics::Surface& target, graphics::Point at);
+
+    // Converts `from` of the desktop pixels a `size` framebuffer in wl_shm `format` (rows
+    // `stride` bytes apart, the last first when `yInverted`) shows as `placement` says into
+    // `target` at `at`, opaque, clipped to both. False for a format we do not read.
     static bool convert(const std::uint8_t* pixels, int stride, std::uint32_t format, bool yInverted, graphics::Size size,
-        graphics::Rect from, graphics::Surface& target, graphics::Point at);
+        Placement placement, graphics::Rect from, graphics::Surface& target, graphics::Point at);
 
 private:
     WaylandConnection& m_connection;

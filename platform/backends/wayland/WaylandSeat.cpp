@@ -103,8 +103,9 @@ void WaylandSeat::capabilities(void* data, wl_seat* seat, std::uint32_t capabili
 
 graphics::Point WaylandSeat::pointerPosition(std::int32_t x, std::int32_t y) const
 {
-    const int scale = m_pointerWindow == kNoWindow ? 1 : m_sink.scaleOf(m_pointerWindow);
-    return { int(std::floor(wl_fixed_to_double(x) * scale)), int(std::floor(wl_fixed_to_double(y) * scale)) };
+    if (m_pointerWindow == kNoWindow)
+        return { int(std::floor(wl_fixed_to_double(x))), int(std::floor(wl_fixed_to_double(y))) };
+    return m_sink.windowPoint(m_pointerWindow, wl_fixed_to_double(x), wl_fixed_to_double(y));
 }
 
 void WaylandSeat::applyCursor()

@@ -1,6 +1,6 @@
 #pragma once
 // The seat: wl_pointer and wl_keyboard turned into the runtime's events, positions in the
-// window's pixels and keys in the runtime's codes. The listener is attached as the seat is
+// window's pixels (desktop pixels from the window's top-left, whatever the output's scale) and keys in the runtime's codes. The listener is attached as the seat is
 // bound, or its first capabilities (which say there is a pointer and a keyboard) would be lost.
 // Keys are read as WaylandKeyMap says. Over windows that hide the pointer its image is taken away (a null cursor surface) each time
 // the pointer enters them. Entering a window is a move only once a motion has been reported:
@@ -29,8 +29,8 @@ public:
         virtual ~Sink() = default;
         // The window a surface belongs to; kNoWindow when it is none of ours.
         virtual WindowHandle windowOf(wl_surface* surface) const = 0;
-        // Window pixels per surface coordinate (the window's buffer scale).
-        virtual int scaleOf(WindowHandle window) const = 0;
+        // A position on the window's surface (the compositor's units) in the window's pixels.
+        virtual graphics::Point windowPoint(WindowHandle window, double x, double y) const = 0;
         virtual bool hidesCursor(WindowHandle window) const = 0;
         // The compositor gave the keyboard to another program while `window` showed.
         virtual void keyboardTaken(WindowHandle window) = 0;

@@ -5,6 +5,9 @@
 #include <wayland-client.h>
 #include <xdg-shell-client-protocol.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ondessa::platform::wayland {
 
 WaylandToplevel::WaylandToplevel(WaylandConnection& connection, WindowHandle handle, WindowKind kind, graphics::Rect bounds,
@@ -41,11 +44,19 @@ void WaylandToplevel::createRole(wl_surface* surface)
     xdg_toplevel_set_app_id(m_toplevel, m_applicationId.c_str());
     // A fixed size: tiling compositors float such windows instead of stretching them.
     const graphics::Rect place = bounds();
-    xdg_toplevel_set_min_size(m_toplevel, place.width, place.height);
-    xdg_toplevel_set_max_size(m_toplevel, place.width, place.height);
+    const graphics::Size size { std::max(1, int(std::lround(place.width / m_pixelsPerUnit))),
+        std::max(1, int(std::lround(place.height / m_pixelsPerUnit))) };
+    setBufferPixels({ place.width, place.height }, size);
+    xdg_toplevel_set_min_size(m_toplevel, size.width, size.height);
+    xdg_toplevel_set_max_size(m_toplevel, size.width, size.height);
     if (m_parent && m_parent->toplevel())
         xdg_toplevel_set_parent(m_toplevel, m_parent->toplevel());
     wl_surface_commit(surface);
+}
+
+graphics::Point WaylandToplevel::windowPoint(double x, double y) const
+{
+    return { int(std::floor(x * m_pixelsPerUnit)), int(std::floor(y * m_pixelsPerUnit)) };
 }
 
 void WaylandToplevel::destroyRole()

@@ -1,7 +1,9 @@
 #pragma once
 // The dialog and its message box: an xdg-shell toplevel of the window's fixed size. Wayland lets
 // no client place its windows, so the stored position is not used; the message box names the
-// dialog as its parent, and the compositor keeps it above it.
+// dialog as its parent, and the compositor keeps it above it. Its pixels are desktop pixels
+// (the first output's): it asks for its size in the compositor's units and shows its buffers at
+// that size through a viewport, so it has the same size on the screen at any scale.
 
 #include "platform/backends/wayland/WaylandWindow.h"
 
@@ -23,6 +25,9 @@ public:
     void setParent(WaylandToplevel* parent) { m_parent = parent; }
     void forgetParent(const WaylandToplevel* parent);
     xdg_toplevel* toplevel() const { return m_toplevel; }
+    // Desktop pixels per unit of the compositor's layout, from the next show on.
+    void setPixelsPerUnit(double pixelsPerUnit) { m_pixelsPerUnit = pixelsPerUnit > 0 ? pixelsPerUnit : 1; }
+    graphics::Point windowPoint(double x, double y) const override;
 
 protected:
     void createRole(wl_surface* surface) override;
@@ -38,6 +43,7 @@ private:
     std::string m_title;
     std::string m_applicationId;
     WaylandToplevel* m_parent = nullptr;
+    double m_pixelsPerUnit = 1;
     xdg_surface* m_xdgSurface = nullptr;
     xdg_toplevel* m_toplevel = nullptr;
 };

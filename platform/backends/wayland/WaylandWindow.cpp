@@ -1,11 +1,15 @@
 #include "platform/backends/wayland/WaylandWindow.h"
 
 #include "platform/backends/wayland/WaylandConnection.h"
+#include "platform/backends/wayland/WaylandOutputGeometry.h"
 #include "platform/backends/wayland/WaylandShmBuffer.h"
 
+#include <viewporter-client-protocol.h>
 #include <wayland-client.h>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace ondessa::platform::wayland {
 
@@ -39,6 +43,8 @@ void WaylandWindow::show()
         return;
     m_configured = false;
     m_surface = wl_compositor_create_surface(m_connection.globals().compositor);
+    if (m_connection.globals().viewporter)
+        m_viewport = wp_viewporter_get_viewport(m_connection.globals().viewporter, m_surface);
     createRole(m_surface);
     m_connection.dispatchUntil([this] { return m_configured; }, kConfigureLimit);
 }
@@ -51,6 +57,9 @@ void WaylandWindow::hide()
         wl_callback_destroy(m_frameCallback);
     m_frameCallback = nullptr;
     destroyRole();
+    if (m_viewport)
+        wp_viewport_destroy(m_viewport);
+    m_viewport = nullptr;
     wl_surface_destroy(m_surface);
     m_surface = nullptr;
     // The compositor may still hold a buffer it read; fresh ones are made on the next show.
@@ -62,6 +71,60 @@ void WaylandWindow::releaseBuffers()
     m_buffers.clear();
     m_skipped = {};
     m_veil.reset();
+}
+
+graphics::Point WaylandWindow::windowPoint(double x, double y) const
+{
+    return { int(std::floor(x * m_scale)), int(std::floor(y * m_scale)) };
+}
+
+void WaylandWindow::setBufferPixels(graphics::Size pixels, graphics::Size size)
+{
+    m_bufferPixels = pixels;
+    m_surfaceSize = size;
+}
+
+bool WaylandWindow::hasOwnPixels() const
+{
+    return m_viewport && !graphics::Rect { 0, 0, m_bufferPixels.width, m_bufferPixels.height }.isEmpty()
+        && !graphics::Rect { 0, 0, m_surfaceSize.width, m_surfaceSize.height }.isEmpty();
+}
+
+graphics::Size WaylandWindow::bufferSize(graphics::Size store) const
+{
+    return hasOwnPixels() ? m_bufferPixels : store;
+}
+
+void WaylandWindow::describeBuffer()
+{
+    if (hasOwnPixels()) {
+        wl_surface_set_buffer_scale(m_surface, 1);
+        wp_viewport_set_destination(m_viewport, m_surfaceSize.width, m_surfaceSize.height);
+    } else {
+        wl_surface_set_buffer_scale(m_surface, m_scale);
+    }
+}
+
+graphics::Rect WaylandWindow::copyInto(WaylandShmBuffer& buffer, const graphics::Surface& pixels, graphics::Rect rect) const
+{
+    const graphics::Size to = buffer.size();
+    if (to == pixels.size()) {
+        for (int y = rect.y; y < rect.bottom(); ++y)
+            std::memcpy(buffer.row(y) + std::size_t(rect.x) * 4, pixels.row(y) + rect.x, std::size_t(rect.width) * 4);
+        return rect;
+    }
+    // Each buffer pixel shows the store's pixel nearest its centre.
+    const graphics::Rect covered = WaylandOutputGeometry::sampledBy(rect, pixels.size(), to);
+    std::vector<int> columns(std::size_t(std::max(0, covered.width)));
+    for (int x = 0; x < covered.width; ++x)
+        columns[std::size_t(x)] = WaylandOutputGeometry::sampled(covered.x + x, to.width, pixels.width());
+    for (int y = covered.y; y < covered.bottom(); ++y) {
+        const graphics::Pixel* in = pixels.row(WaylandOutputGeometry::sampled(y, to.height, pixels.height()));
+        auto* out = reinterpret_cast<graphics::Pixel*>(buffer.row(y)) + covered.x;
+        for (int x = 0; x < covered.width; ++x)
+            out[x] = in[columns[std::size_t(x)]];
+    }
+    return covered;
 }
 
 void WaylandWindow::askForFrame()
@@ -78,12 +141,13 @@ void WaylandWindow::veil()
     if (!m_surface || !m_configured)
         return;
     // A fresh memfd reads as zeros: transparent black, written by nobody.
-    m_veil = WaylandShmBuffer::create(m_connection.globals().shm, { m_bounds.width, m_bounds.height }, WL_SHM_FORMAT_ARGB8888);
+    const graphics::Size size = bufferSize({ m_bounds.width, m_bounds.height });
+    m_veil = WaylandShmBuffer::create(m_connection.globals().shm, size, WL_SHM_FORMAT_ARGB8888);
     if (!m_veil)
         return;
-    wl_surface_set_buffer_scale(m_surface, m_scale);
+    describeBuffer();
     wl_surface_attach(m_surface, m_veil->buffer(), 0, 0);
-    wl_surface_damage_buffer(m_surface, 0, 0, m_bounds.width, m_bounds.height);
+    wl_surface_damage_buffer(m_surface, 0, 0, size.width, size.height);
     askForFrame();
     wl_surface_commit(m_surface);
     wl_display_flush(m_connection.display());
@@ -110,7 +174,8 @@ void WaylandWindow::present(const graphics::Surface& pixels, std::span<const gra
 {
     if (!m_surface || !m_configured || pixels.isEmpty())
         return;
-    if (!m_buffers.empty() && m_buffers.front().shm->size() != pixels.size()) {
+    const graphics::Size size = bufferSize(pixels.size());
+    if (!m_buffers.empty() && m_buffers.front().shm->size() != size) {
         m_buffers.clear();
         m_skipped = {}; // fresh buffers are filled whole
     }
@@ -122,12 +187,14 @@ void WaylandWindow::present(const graphics::Surface& pixels, std::span<const gra
         return nullptr;
     };
     Buffer* target = freeBuffer();
+    bool fresh = false;
     if (!target && m_buffers.size() < kMostBuffers) {
-        auto shm = WaylandShmBuffer::create(m_connection.globals().shm, pixels.size(), WL_SHM_FORMAT_XRGB8888);
+        auto shm = WaylandShmBuffer::create(m_connection.globals().shm, size, WL_SHM_FORMAT_XRGB8888);
         if (!shm)
             return;
         m_buffers.push_back({ std::move(shm), pixels.rect() });
         target = &m_buffers.back();
+        fresh = true;
     }
     if (!target && m_connection.dispatchUntil([&] { return freeBuffer() != nullptr; }, kReleaseLimit))
         target = freeBuffer();
@@ -145,9 +212,8 @@ void WaylandWindow::present(const graphics::Surface& pixels, std::span<const gra
     graphics::Rect changed = target->stale.united(skipped);
     for (const graphics::Rect& rect : dirty)
         changed = changed.united(rect.intersected(pixels.rect()));
-    for (int y = changed.y; y < changed.y + changed.height; ++y)
-        std::memcpy(target->shm->row(y) + std::size_t(changed.x) * 4, pixels.row(y) + changed.x,
-            std::size_t(changed.width) * 4);
+    if (!changed.isEmpty())
+        copyInto(*target->shm, pixels, changed);
     target->stale = {};
     for (Buffer& other : m_buffers) {
         if (&other == target)
@@ -157,12 +223,19 @@ void WaylandWindow::present(const graphics::Surface& pixels, std::span<const gra
             other.stale = other.stale.united(rect.intersected(pixels.rect()));
     }
 
-    wl_surface_set_buffer_scale(m_surface, m_scale);
+    describeBuffer();
     wl_surface_attach(m_surface, target->shm->buffer(), 0, 0);
+    const auto damage = [&](graphics::Rect rect) {
+        const graphics::Rect area = WaylandOutputGeometry::sampledBy(rect.intersected(pixels.rect()), pixels.size(), size);
+        if (!area.isEmpty())
+            wl_surface_damage_buffer(m_surface, area.x, area.y, area.width, area.height);
+    };
+    if (fresh)
+        damage(pixels.rect()); // a buffer of a new size shows whole
     if (!skipped.isEmpty())
-        wl_surface_damage_buffer(m_surface, skipped.x, skipped.y, skipped.width, skipped.height);
+        damage(skipped);
     for (const graphics::Rect& rect : dirty)
-        wl_surface_damage_buffer(m_surface, rect.x, rect.y, rect.width, rect.height);
+        damage(rect);
     askForFrame();
     wl_surface_commit(m_surface);
     target->shm->markBusy();

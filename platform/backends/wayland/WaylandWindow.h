@@ -8,6 +8,10 @@
 // two, each remembering what changed since it was last attached), attaches it, asks for a frame
 // callback and commits. Where the compositor holds both (a stall), the change is kept and goes
 // out with the next present.
+//
+// A window whose buffers have pixels of their own (a layer surface on a scaled output) samples
+// its store into buffers of those pixels and shows them at its surface's size through a
+// viewport; others show their store as it is, at the window's buffer scale.
 
 #include "platform/backend/WindowSystem.h"
 
@@ -18,6 +22,7 @@
 
 struct wl_callback;
 struct wl_surface;
+struct wp_viewport;
 
 namespace ondessa::platform::wayland {
 
@@ -39,6 +44,8 @@ public:
     void setBounds(graphics::Rect bounds) { m_bounds = bounds; }
     wl_surface* surface() const { return m_surface; }
     int scale() const { return m_scale; }
+    // A pointer position on the surface (the compositor's units) in the window's pixels.
+    virtual graphics::Point windowPoint(double x, double y) const;
     bool shown() const { return m_surface != nullptr; }
     // A frame callback asked for with the last commit has not come yet.
     bool framePending() const { return m_frameCallback != nullptr; }
@@ -63,6 +70,9 @@ protected:
     virtual void destroyRole() = 0;
     void configured() { m_configured = true; }
     void setScale(int scale) { m_scale = scale; }
+    // Buffers of `pixels` shown at `size` (the compositor's units); the store's own size and the
+    // buffer scale where either is empty or the compositor has no viewporter.
+    void setBufferPixels(graphics::Size pixels, graphics::Size size);
     void post(Event event) { m_post(std::move(event)); }
 
     WaylandConnection& m_connection;
@@ -71,6 +81,14 @@ private:
     static void frameDone(void* data, wl_callback* callback, std::uint32_t time);
     void releaseBuffers();
     void askForFrame();
+    bool hasOwnPixels() const;
+    // The buffers' size for a store of `store` pixels.
+    graphics::Size bufferSize(graphics::Size store) const;
+    // Sets the viewport or the buffer scale before an attach.
+    void describeBuffer();
+    // Copies `rect` of `pixels` into `buffer`, sampled where their sizes differ; the buffer's
+    // pixels it changed.
+    graphics::Rect copyInto(WaylandShmBuffer& buffer, const graphics::Surface& pixels, graphics::Rect rect) const;
 
     struct Buffer {
         std::unique_ptr<WaylandShmBuffer> shm;
@@ -82,6 +100,9 @@ private:
     graphics::Rect m_bounds;
     EventPoster m_post;
     wl_surface* m_surface = nullptr;
+    wp_viewport* m_viewport = nullptr; // where the compositor has a viewporter
+    graphics::Size m_bufferPixels; // empty: the store's
+    graphics::Size m_surfaceSize; // where the viewport puts them
     wl_callback* m_frameCallback = nullptr;
     bool m_configured = false;
     int m_scale = 1;

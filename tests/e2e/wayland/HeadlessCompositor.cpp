@@ -299,10 +299,14 @@ Result<std::string> HeadlessCompositor::createOutput(bool untilBackgroundShows)
     return next.name;
 }
 
-Result<ScreenImage> HeadlessCompositor::screenshot(const std::string& name)
+Result<ScreenImage> HeadlessCompositor::screenshot(const std::string& name, double scale)
 {
     const std::string path = m_runtimeDirectory + "/screenshot-" + std::to_string(m_helperRuns + 1) + ".png";
-    const auto taken = runHelper("grim", { "-l", "1", "-o", name, path });
+    std::vector<std::string> arguments { "-l", "1", "-o", name };
+    if (scale > 0)
+        arguments.insert(arguments.end(), { "-s", std::to_string(scale) });
+    arguments.push_back(path);
+    const auto taken = runHelper("grim", std::move(arguments));
     if (!taken)
         return taken.error();
     auto image = readPngImage(path);

@@ -69,9 +69,10 @@ public:
     Result<std::string> createOutput(bool untilBackgroundShows = true);
     // A sway command (swaymsg), e.g. "output HEADLESS-2 disable".
     Result<bool> command(const std::string& text);
-    // What the output `name` shows (grim -o). Headless outputs draw the cursor into their
-    // pixels, so it is in every screenshot where it is shown.
-    Result<ScreenImage> screenshot(const std::string& name);
+    // What the output `name` shows (grim -o), at `scale` image pixels per logical pixel where
+    // given (grim's default is the greatest whole-number scale of any output). Headless outputs
+    // draw the cursor into their pixels, so it is in every screenshot where it is shown.
+    Result<ScreenImage> screenshot(const std::string& name, double scale = 0);
     // Presses and releases one key by its XKB name (wtype -k), e.g. "Return", "a", "Escape".
     Result<bool> pressKey(const std::string& name);
     // The compositor's own messages so far, for a failed test's report.

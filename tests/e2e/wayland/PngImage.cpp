@@ -25,4 +25,20 @@ Result<ScreenImage> readPngImage(const std::string& path)
     return image;
 }
 
+Result<bool> writePngImage(const ScreenImage& image, const std::string& path)
+{
+    png_image png {};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(image.width);
+    png.height = png_uint_32(image.height);
+    png.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb;
+    rgb.reserve(image.pixels.size() * 3);
+    for (const std::uint32_t pixel : image.pixels)
+        rgb.insert(rgb.end(), { png_byte(pixel >> 16), png_byte(pixel >> 8), png_byte(pixel) });
+    if (!png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr))
+        return Error { "cannot write '" + path + "': " + png.message };
+    return true;
+}
+
 } // namespace ondessa::e2e
