@@ -45,7 +45,10 @@ Result<std::unique_ptr<WaylandBackend>> WaylandBackend::open(const char* socketN
         return Error { identity.name + ": " + error };
     if (backend->m_outputs.monitors().empty())
         return Error { identity.name + ": the Wayland compositor reports no output" };
-    backend->m_outputs.onChange([self = backend.get()] { self->post(DisplayChangedEvent {}); });
+    backend->m_outputs.onChange([self = backend.get()] {
+        self->forgetGoneOutputs();
+        self->post(DisplayChangedEvent {});
+    });
     return backend;
 }
 
@@ -71,7 +74,7 @@ ScreenMetrics WaylandBackend::screenMetrics() const
         return {};
     const graphics::Rect bounds = m_outputs.desktopBounds(*primary);
     const float dotsPerInch = 96.0f * float(primary->scale);
-    return { { bounds.width, bounds.height }, dotsPerInch, dotsPerInch };
+    return { { bounds.width, bounds.height }, dotsPerInch, dotsPerInch, m_outputs.origin() };
 }
 
 std::vector<Monitor> WaylandBackend::monitors() const
@@ -192,10 +195,11 @@ void WaylandBackend::setWindowBounds(WindowHandle handle, graphics::Rect bounds)
         return;
     window->setBounds(bounds);
     // The first output went (or another came first): the saver moves to the program's new screen,
-    // as a layer surface cannot change outputs.
+    // as a layer surface cannot change outputs. The compositor may have closed it already.
     auto* layer = dynamic_cast<WaylandLayerSurface*>(window);
     const WaylandOutputs::Output* primary = m_outputs.primary();
-    if (layer && layer->shown() && layer->kind() == WindowKind::FullScreen && primary && layer->output() != primary->proxy) {
+    if (layer && layer->kind() == WindowKind::FullScreen && primary && (layer->shown() || layer->closedByCompositor())
+        && layer->output() != primary->proxy) {
         layer->hide();
         showWindow(handle);
     }
@@ -287,14 +291,31 @@ void WaylandBackend::post(Event event)
     m_events.push_back(std::move(event));
 }
 
-bool WaylandBackend::stillApplies(const Event& event) const
+void WaylandBackend::forgetGoneOutputs()
+{
+    // A proxy's memory may come back as the next output's: no surface is left naming a gone one.
+    for (const auto& [handle, window] : m_windows)
+        if (auto* layer = dynamic_cast<WaylandLayerSurface*>(window.get()); layer && layer->output() && !m_outputs.find(layer->output()))
+            layer->forgetOutput();
+}
+
+bool WaylandBackend::stillApplies(const Event& event)
 {
     const auto* destroyed = std::get_if<WindowDestroyedEvent>(&event);
     if (!destroyed)
         return true;
-    const auto* layer = dynamic_cast<const WaylandLayerSurface*>(find(destroyed->window));
-    // A cover whose output went is dropped by the monitors' change, not made again.
-    return !(layer && layer->kind() == WindowKind::Cover && !m_outputs.find(layer->output()));
+    auto* layer = dynamic_cast<WaylandLayerSurface*>(find(destroyed->window));
+    if (!layer)
+        return true;
+    if (!layer->closedByCompositor())
+        return false; // shown again since, on another output
+    // The compositor closes an output's surfaces as the output goes, and its removal from the
+    // registry may come after the closing: a round trip brings it.
+    if (layer->output())
+        m_connection->roundtrip();
+    // Where the output went, the monitors' change drops a cover and moves the saver; where it
+    // stays, the compositor refused the surface.
+    return layer->output() != nullptr;
 }
 
 std::optional<Event> WaylandBackend::pollEvent()

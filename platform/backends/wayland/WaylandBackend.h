@@ -75,8 +75,10 @@ private:
     // keep it: the saver's surfaces map transparent first, so it leaves them before the read.
     void clearPointerFromOutputs();
     void waitForFrames();
-    // A queued event as it still applies: a cover closed because its output went is no news.
-    bool stillApplies(const Event& event) const;
+    // A queued event as it still applies: a layer surface closed because its output went is no
+    // news (a cover is dropped, the saver moves with the monitors' change).
+    bool stillApplies(const Event& event);
+    void forgetGoneOutputs();
 
     std::unique_ptr<WaylandConnection> m_connection;
     WaylandOutputs m_outputs;

@@ -29,6 +29,7 @@ void WaylandLayerSurface::createRole(wl_surface* surface)
 {
     static const zwlr_layer_surface_v1_listener listener = { .configure = &WaylandLayerSurface::configure,
         .closed = &WaylandLayerSurface::closed };
+    m_closed = false;
     setScale(m_outputScale);
     m_layerSurface = zwlr_layer_shell_v1_get_layer_surface(m_connection.globals().layerShell, surface, m_output,
         ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, m_namespace.c_str());
@@ -63,6 +64,7 @@ void WaylandLayerSurface::closed(void* data, zwlr_layer_surface_v1*)
 {
     auto& self = *static_cast<WaylandLayerSurface*>(data);
     self.hide();
+    self.m_closed = true;
     self.post(WindowDestroyedEvent { self.handle() });
 }
 

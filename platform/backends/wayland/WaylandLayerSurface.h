@@ -3,7 +3,7 @@
 // anchored to all four edges with no exclusive zone, so it lies over every panel. The saver's
 // own takes the keyboard exclusively; covers take none (their pointer input still comes). The
 // compositor closing it (its output gone, or it refused the surface) is reported as the window
-// destroyed.
+// destroyed; the backend drops that news where the output went.
 
 #include "platform/backends/wayland/WaylandWindow.h"
 
@@ -21,7 +21,11 @@ public:
 
     // Where it shows next time it is shown.
     void placeOn(wl_output* output, int scale);
+    // Where it shows, or showed; null once that output is gone.
     wl_output* output() const { return m_output; }
+    void forgetOutput() { m_output = nullptr; }
+    // The compositor closed it, and it has not been shown again since.
+    bool closedByCompositor() const { return m_closed; }
 
 protected:
     void createRole(wl_surface* surface) override;
@@ -35,6 +39,7 @@ private:
     wl_output* m_output = nullptr;
     int m_outputScale = 1;
     zwlr_layer_surface_v1* m_layerSurface = nullptr;
+    bool m_closed = false;
 };
 
 } // namespace ondessa::platform::wayland
