@@ -136,7 +136,8 @@ void WaylandSeat::pointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl
 void WaylandSeat::pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface* surface)
 {
     auto& self = *static_cast<WaylandSeat*>(data);
-    // A surface we destroyed arrives as null, or the compositor sends no leave for it at all.
+    // A surface we destroyed under the pointer arrives as null (sway leaves a cover we dropped
+    // after we dropped it).
     self.m_leftOneOfOurs = self.m_pointerWindow != kNoWindow && surface && self.m_sink.windowOf(surface) != kNoWindow;
     self.m_pointerWindow = kNoWindow;
     self.m_buttons = 0; // a button released elsewhere is never reported to us

@@ -97,8 +97,9 @@ TEST_F(WaylandHarnessTest, PointerMovesByExactDistances)
 }
 
 // The nested sway the output-removal tests run on: its outputs are where configured and show
-// their backgrounds, and closing the first one's window in the outer sway takes that output
-// away while the other stays and still shows its background.
+// their backgrounds (the cursor over them is the outer sway's, never in a screenshot), and
+// closing the first one's window in the outer sway takes that output away while the other
+// stays and still shows its background.
 TEST(WaylandNestedHarnessTest, ClosingAnOutputsWindowRemovesTheOutputAndLeavesTheOther)
 {
     const HeadlessOutput first { "WL-1", 0, 0, 800, 600, 0xC8F064 };
@@ -119,6 +120,16 @@ TEST(WaylandNestedHarnessTest, ClosingAnOutputsWindowRemovesTheOutputAndLeavesTh
         EXPECT_EQ((std::array { reported.x, reported.y, reported.width, reported.height }),
             (std::array { expected.x, expected.y, expected.width, expected.height }));
     }
+
+    auto pointer = VirtualPointer::connect(sway.socketPath());
+    ASSERT_TRUE(pointer) << pointer.error().message;
+    ASSERT_TRUE(pointer.value()->moveTo(second.x + 100, 100, second.x + second.width, second.height));
+    const auto pointedAt = sway.screenshot(second.name);
+    ASSERT_TRUE(pointedAt) << pointedAt.error().message;
+    EXPECT_TRUE(boxOfPixelsOtherThan(pointedAt.value(), second.background).isEmpty()) << "the cursor shows";
+    const auto focused = sway.outputs();
+    ASSERT_TRUE(focused) << focused.error().message;
+    EXPECT_TRUE(focused.value().back().focused) << "the pointer did not reach " << second.name;
 
     const auto removed = sway.removeOutput(first.name);
     ASSERT_TRUE(removed) << removed.error().message;
