@@ -63,7 +63,7 @@ void WaylandLayerSurface::configure(void* data, zwlr_layer_surface_v1* layerSurf
 void WaylandLayerSurface::closed(void* data, zwlr_layer_surface_v1*)
 {
     auto& self = *static_cast<WaylandLayerSurface*>(data);
-    self.hide();
+    self.retire();
     self.m_closed = true;
     self.post(WindowDestroyedEvent { self.handle() });
 }

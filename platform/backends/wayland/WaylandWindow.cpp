@@ -37,6 +37,7 @@ void WaylandWindow::show()
 {
     if (m_surface)
         return;
+    destroyRetired();
     m_configured = false;
     m_surface = wl_compositor_create_surface(m_connection.globals().compositor);
     createRole(m_surface);
@@ -45,16 +46,30 @@ void WaylandWindow::show()
 
 void WaylandWindow::hide()
 {
+    retire();
+    destroyRetired();
+}
+
+void WaylandWindow::retire()
+{
+    destroyRetired();
     if (!m_surface)
         return;
     if (m_frameCallback)
         wl_callback_destroy(m_frameCallback);
     m_frameCallback = nullptr;
     destroyRole();
-    wl_surface_destroy(m_surface);
+    m_retired = m_surface;
     m_surface = nullptr;
     // The compositor may still hold a buffer it read; fresh ones are made on the next show.
     releaseBuffers();
+}
+
+void WaylandWindow::destroyRetired()
+{
+    if (m_retired)
+        wl_surface_destroy(m_retired);
+    m_retired = nullptr;
 }
 
 void WaylandWindow::releaseBuffers()

@@ -75,7 +75,8 @@ public:
     // cover it at once (`untilBackgroundShows` false), until its background shows; its name.
     Result<std::string> createOutput(bool untilBackgroundShows = true);
     // Takes the output `name` away as unplugging its monitor would and waits until sway no
-    // longer reports it; a nested sway only. Outputs created afterwards are not configured.
+    // longer reports it; a nested sway only. `createOutput` then no longer knows which output
+    // comes next (sway names new ones on from the last name it gave).
     Result<bool> removeOutput(const std::string& name);
     // A sway command (swaymsg), e.g. "output HEADLESS-2 mode 800x600".
     Result<bool> command(const std::string& text);

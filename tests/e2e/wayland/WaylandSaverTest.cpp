@@ -483,19 +483,28 @@ TEST_F(WaylandSaverOutputsTest, AnOutputAddedWhileItRunsIsCoveredAndOneRemovedIs
     expectAClickEndsIt();
 }
 
+struct RestingPointer {
+    const char* name;
+    const HeadlessOutput& output;
+    int x, y; // on that output
+};
+
+class WaylandSaverFirstOutputGoneTest : public WaylandSaverOutputsTest, public ::testing::WithParamInterface<RestingPointer> { };
+
 // The first output goes from under the saver: the saver moves to the other output, which shows
-// its own desktop through the glass as its cover did, and the picture bounces there; the pointer
-// resting on that output does not end it, a click still does.
-TEST_F(WaylandSaverOutputsTest, WhenTheFirstOutputGoesTheSaverMovesToTheOtherWithItsDesktop)
+// its own desktop through the glass as its cover did, and the picture bounces there. The pointer
+// resting on either output does not end it (on the first, sway puts it on the other as the first
+// goes); a click still does.
+TEST_P(WaylandSaverFirstOutputGoneTest, TheSaverMovesToTheOtherOutputWithItsDesktop)
 {
+    const RestingPointer& rest = GetParam();
     ASSERT_TRUE(sway().createOutput());
-    ASSERT_TRUE(m_pointer->moveTo(kNestedSecond.x + 700, 500, kNestedSecond.x + kNestedSecond.width, kNestedSecond.height));
+    ASSERT_TRUE(m_pointer->moveTo(rest.output.x + rest.x, rest.y, kNestedSecond.x + kNestedSecond.width, kNestedSecond.height));
     startSaver();
     for (const HeadlessOutput& output : { kNestedFirst, kNestedSecond })
         ASSERT_TRUE(waitUntil([&] { return showsItsTintedDesktop(output); }, 10s)) << output.name << " shows no glass";
     EXPECT_TRUE(picture(kNestedSecond).isEmpty()) << "the picture is on the second output";
-    // Small moves over the second output: the saver knows where the pointer rests, which is
-    // where its window made anew on that output finds it again.
+    // Small moves: the saver knows where the pointer rests.
     for (const double dx : { 1.0, 1.0 }) {
         ASSERT_TRUE(m_pointer->moveBy(dx, 0));
         std::this_thread::sleep_for(100ms);
@@ -526,6 +535,37 @@ TEST_F(WaylandSaverOutputsTest, WhenTheFirstOutputGoesTheSaverMovesToTheOtherWit
         3s))
         << "the picture does not move";
     EXPECT_TRUE(showsItsTintedDesktop(kNestedSecond));
+    expectAClickEndsIt();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointer, WaylandSaverFirstOutputGoneTest,
+    ::testing::Values(RestingPointer { "OnTheOutputLeft", kNestedSecond, 700, 500 },
+        RestingPointer { "OnTheOutputThatGoes", kNestedFirst, 500, 400 }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Every output gone, the saver waits unseen; the next output to come shows its own desktop
+// through the glass with the picture bouncing on it, and a click ends the saver.
+TEST_F(WaylandSaverOutputsTest, WhenEveryOutputGoesItWaitsAndShowsAgainOnTheNextOne)
+{
+    ASSERT_TRUE(m_pointer->moveTo(300, 300, kNestedFirst.width, kNestedFirst.height));
+    startSaver();
+    ASSERT_TRUE(waitUntil([&] { return showsItsTintedDesktop(kNestedFirst); }, 10s)) << "the saver did not show";
+    ASSERT_TRUE(sway().removeOutput(kNestedFirst.name));
+    ASSERT_TRUE(stillRunning());
+
+    // Sway names it WL-2, which the nested sway lays out as the second output.
+    ASSERT_TRUE(sway().command("create_output"));
+    ASSERT_TRUE(waitUntil([&] { return showsItsTintedDesktop(kNestedSecond); }, 10s)) << "the saver did not show again";
+    EXPECT_EQ(pixelsOf(screenshot(kNestedSecond), tinted(kNestedFirst.background)), 0) << "the gone output's desktop shows";
+    const PixelBox first = picture(kNestedSecond);
+    ASSERT_FALSE(first.isEmpty()) << "no picture";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const PixelBox later = picture(kNestedSecond);
+            return later.right != first.right || later.bottom != first.bottom;
+        },
+        3s))
+        << "the picture does not move";
     expectAClickEndsIt();
 }
 
