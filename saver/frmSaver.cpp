@@ -149,10 +149,12 @@ void frmSaver::MoveBounce()
     PicY = checkedAdd(PicY, StepY);
     PicX = checkedAdd(PicX, StepX);
 
-    // Moved first, tested after, never clamped: the reversing frame may overshoot by a step.
-    if (float(PicY) >= Screen.Height() - float(PicHeight) || PicY <= 0)
+    // Moved first, tested after, never clamped: the reversing frame may overshoot by a step. It
+    // turns only while heading out, so a picture a shrunk screen left beyond its edge comes back
+    // instead of turning on the spot there.
+    if ((float(PicY) >= Screen.Height() - float(PicHeight) && StepY > 0) || (PicY <= 0 && StepY < 0))
         StepY = checkedNegate(StepY);
-    if (float(PicX) >= Screen.Width() - float(PicWidth) || PicX <= 0)
+    if ((float(PicX) >= Screen.Width() - float(PicWidth) && StepX > 0) || (PicX <= 0 && StepX < 0))
         StepX = checkedNegate(StepX);
 
     PaintPicture(imgPicture(PicIndex).Picture(), float(PicX), float(PicY), float(PicWidth), float(PicHeight));

@@ -119,6 +119,29 @@ TEST(SaverScreenChange, AfterTheScreenShrinksTheWindowCoversItAndThePictureBounc
     EXPECT_EQ(highestXAfter, 6435) << "the first multiple of 45 not below 9600 - 3200";
 }
 
+// A screen that shrinks under the picture (the saver moved to a smaller monitor) leaves it
+// beyond the new bottom edge: it comes back and bounces within, rather than turning on the spot.
+TEST(SaverScreenChange, APictureLeftBelowAShrunkScreenComesBackAndBouncesWithinIt)
+{
+    ProgramHarness program("/S", { .screen = { 800, 600 } });
+    // By step 100 the picture lies 4000 twips down; 640 x 480 has room for it down to 7200 - 4600.
+    program.backend.atPass(ProgramHarness::firstPassOfStep(100), [](platform::HeadlessBackend& display) {
+        display.changeScreen({ 640, 480 }, 96);
+    });
+    std::int32_t lowestLater = 0;
+    std::int32_t highestLater = 7200;
+    program.backend.onEveryPass([&](platform::HeadlessBackend& display) {
+        if (display.passes() > ProgramHarness::firstPassOfStep(150)) {
+            lowestLater = std::max(lowestLater, SaverTestAccess::state(program.saver()).picY);
+            highestLater = std::min(highestLater, SaverTestAccess::state(program.saver()).picY);
+        }
+    });
+    program.clickDuring(400);
+    EXPECT_EQ(program.run(), 0);
+    EXPECT_LE(lowestLater, 2600 + 40) << "the picture stayed below the bottom edge";
+    EXPECT_EQ(highestLater, 0) << "the picture did not bounce up to the top";
+}
+
 TEST(SaverScreenChange, ANewResolutionChangesTheMouseThresholdFromTheNextEvent)
 {
     ProgramHarness program("/S", { .screen = { 800, 600 } });

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 namespace ondessa::platform::wayland {
 
@@ -45,7 +46,10 @@ Result<std::unique_ptr<WaylandBackend>> WaylandBackend::open(const char* socketN
         return Error { identity.name + ": " + error };
     if (backend->m_outputs.monitors().empty())
         return Error { identity.name + ": the Wayland compositor reports no output" };
-    backend->m_outputs.onChange([self = backend.get()] { self->post(DisplayChangedEvent {}); });
+    backend->m_outputs.onChange([self = backend.get()] {
+        self->forgetGoneOutputs();
+        self->post(DisplayChangedEvent {});
+    });
     return backend;
 }
 
@@ -75,7 +79,7 @@ ScreenMetrics WaylandBackend::screenMetrics() const
     const graphics::Rect logical = WaylandOutputs::logicalBounds(*primary);
     const float dotsPerInchX = logical.width > 0 ? 96.0f * float(bounds.width) / float(logical.width) : 96.0f;
     const float dotsPerInchY = logical.height > 0 ? 96.0f * float(bounds.height) / float(logical.height) : 96.0f;
-    return { { bounds.width, bounds.height }, dotsPerInchX, dotsPerInchY };
+    return { { bounds.width, bounds.height }, dotsPerInchX, dotsPerInchY, m_outputs.origin() };
 }
 
 std::vector<Monitor> WaylandBackend::monitors() const
@@ -211,9 +215,10 @@ void WaylandBackend::setWindowBounds(WindowHandle handle, graphics::Rect bounds)
     if (const WaylandOutputs::Output* output = layer ? m_outputs.find(layer->output()) : nullptr)
         layer->placeOn(output->proxy, output->scale, WaylandOutputs::shownPixels(*output));
     // The first output went (or another came first): the saver moves to the program's new screen,
-    // as a layer surface cannot change outputs.
+    // as a layer surface cannot change outputs. The compositor may have closed it already.
     const WaylandOutputs::Output* primary = m_outputs.primary();
-    if (layer && layer->shown() && layer->kind() == WindowKind::FullScreen && primary && layer->output() != primary->proxy) {
+    if (layer && layer->kind() == WindowKind::FullScreen && primary && (layer->shown() || layer->closedByCompositor())
+        && layer->output() != primary->proxy) {
         layer->hide();
         showWindow(handle);
     }
@@ -307,12 +312,14 @@ void WaylandBackend::keyboardTaken(WindowHandle handle)
 // later (KWin does) would pass the user's keys to a program behind the glass: the saver ends, as
 // on Windows when another program takes the foreground. Decided once the events read with the
 // leave are handled: a surface closed with its output loses the keyboard too, by no program's doing.
-void WaylandBackend::reportKeyboardTaken()
+// Returned ahead of the queue, since a queued close is judged as the compositor's (stillApplies).
+std::optional<Event> WaylandBackend::keyboardTakenEvent()
 {
-    const auto* layer = dynamic_cast<const WaylandLayerSurface*>(find(m_keyboardTakenFrom));
+    const WindowHandle from = std::exchange(m_keyboardTakenFrom, kNoWindow);
+    const auto* layer = dynamic_cast<const WaylandLayerSurface*>(find(from));
     if (layer && layer->shown() && layer->kind() == WindowKind::FullScreen && m_outputs.find(layer->output()))
-        post(WindowDestroyedEvent { m_keyboardTakenFrom });
-    m_keyboardTakenFrom = kNoWindow;
+        return WindowDestroyedEvent { from };
+    return std::nullopt;
 }
 
 void WaylandBackend::post(Event event)
@@ -324,14 +331,31 @@ void WaylandBackend::post(Event event)
     m_events.push_back(std::move(event));
 }
 
-bool WaylandBackend::stillApplies(const Event& event) const
+void WaylandBackend::forgetGoneOutputs()
+{
+    // A proxy's memory may come back as the next output's: no surface is left naming a gone one.
+    for (const auto& [handle, window] : m_windows)
+        if (auto* layer = dynamic_cast<WaylandLayerSurface*>(window.get()); layer && layer->output() && !m_outputs.find(layer->output()))
+            layer->forgetOutput();
+}
+
+bool WaylandBackend::stillApplies(const Event& event)
 {
     const auto* destroyed = std::get_if<WindowDestroyedEvent>(&event);
     if (!destroyed)
         return true;
-    const auto* layer = dynamic_cast<const WaylandLayerSurface*>(find(destroyed->window));
-    // A cover whose output went is dropped by the monitors' change, not made again.
-    return !(layer && layer->kind() == WindowKind::Cover && !m_outputs.find(layer->output()));
+    auto* layer = dynamic_cast<WaylandLayerSurface*>(find(destroyed->window));
+    if (!layer)
+        return true;
+    if (!layer->closedByCompositor())
+        return false; // shown again since, on another output
+    // The compositor closes an output's surfaces as the output goes, and its removal from the
+    // registry may come after the closing: a round trip brings it.
+    if (layer->output())
+        m_connection->roundtrip();
+    // Where the output went, the monitors' change drops a cover and moves the saver; where it
+    // stays, the compositor refused the surface.
+    return layer->output() != nullptr;
 }
 
 std::optional<Event> WaylandBackend::pollEvent()
@@ -341,7 +365,8 @@ std::optional<Event> WaylandBackend::pollEvent()
         if (!m_events.empty())
             m_idlePolls.busy();
     }
-    reportKeyboardTaken();
+    if (std::optional<Event> taken = keyboardTakenEvent())
+        return taken;
     while (!m_events.empty()) {
         Event event = std::move(m_events.front());
         m_events.pop_front();

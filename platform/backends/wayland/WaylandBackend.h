@@ -86,10 +86,13 @@ private:
     // keep it: the saver's surfaces map transparent first, so it leaves them before the read.
     void clearPointerFromOutputs();
     void waitForFrames();
-    // A queued event as it still applies: a cover closed because its output went is no news.
-    bool stillApplies(const Event& event) const;
-    // The saver's surface lost the keyboard (keyboardTaken) to another program: the program ends.
-    void reportKeyboardTaken();
+    // A queued event as it still applies: a layer surface closed because its output went is no
+    // news (a cover is dropped, the saver moves with the monitors' change).
+    bool stillApplies(const Event& event);
+    void forgetGoneOutputs();
+    // The saver's surface lost the keyboard (keyboardTaken) to another program: the window
+    // closed, which ends the program; nothing otherwise.
+    std::optional<Event> keyboardTakenEvent();
 
     std::unique_ptr<WaylandConnection> m_connection;
     WaylandOutputs m_outputs;

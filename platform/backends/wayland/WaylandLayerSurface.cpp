@@ -51,6 +51,7 @@ void WaylandLayerSurface::createRole(wl_surface* surface)
 {
     static const zwlr_layer_surface_v1_listener listener = { .configure = &WaylandLayerSurface::configure,
         .closed = &WaylandLayerSurface::closed };
+    m_closed = false;
     setScale(m_outputScale);
     m_size = {};
     m_preferredScale = 0;
@@ -105,7 +106,8 @@ void WaylandLayerSurface::preferredScale(void* data, wp_fractional_scale_v1*, st
 void WaylandLayerSurface::closed(void* data, zwlr_layer_surface_v1*)
 {
     auto& self = *static_cast<WaylandLayerSurface*>(data);
-    self.hide();
+    self.retire();
+    self.m_closed = true;
     self.post(WindowDestroyedEvent { self.handle() });
 }
 

@@ -3,7 +3,7 @@
 // anchored to all four edges with no exclusive zone, so it lies over every panel. The saver's
 // own takes the keyboard exclusively; covers take none (their pointer input still comes). The
 // compositor closing it (its output gone, or it refused the surface) is reported as the window
-// destroyed.
+// destroyed; the backend drops that news where the output went.
 //
 // Its buffers have the output's own pixels and show at the size the compositor configured,
 // through a viewport: the output's pixels as its mode has them turned, or the compositor's
@@ -27,7 +27,11 @@ public:
     // Where it shows next time it is shown: `output`, whose whole-number scale is `scale` and
     // whose own pixels, as it shows them, are `pixels`; shown, its next buffers take `pixels`.
     void placeOn(wl_output* output, int scale, graphics::Size pixels);
+    // Where it shows, or showed; null once that output is gone.
     wl_output* output() const { return m_output; }
+    void forgetOutput() { m_output = nullptr; }
+    // The compositor closed it, and it has not been shown again since.
+    bool closedByCompositor() const { return m_closed; }
     graphics::Point windowPoint(double x, double y) const override;
 
 protected:
@@ -48,6 +52,7 @@ private:
     std::uint32_t m_preferredScale = 0; // in 120ths; 0 until the compositor names one
     zwlr_layer_surface_v1* m_layerSurface = nullptr;
     wp_fractional_scale_v1* m_fractionalScale = nullptr;
+    bool m_closed = false;
 };
 
 } // namespace ondessa::platform::wayland

@@ -91,6 +91,12 @@ void WaylandOutputs::remove(std::uint32_t name)
     const auto found = std::find_if(m_outputs.begin(), m_outputs.end(), [&](const auto& o) { return o->name == name; });
     if (found == m_outputs.end())
         return;
+    // The next output becomes the program's screen: desktop pixels move by where it lay.
+    if (found->get() == primary()) {
+        const std::vector<Monitor> before = monitors();
+        if (before.size() > 1)
+            m_origin = { m_origin.x + before[1].bounds.x, m_origin.y + before[1].bounds.y };
+    }
     destroy(**found);
     m_outputs.erase(found);
     if (m_changed)

@@ -52,6 +52,11 @@ public:
     // Every described output, the first announced first; never empty once one is described.
     std::vector<Monitor> monitors() const;
     const Output* primary() const;
+    // Where the program's screen lies in coordinates that stay put while outputs come and go
+    // (ScreenMetrics::origin): the first output's desktop pixels, moved by where the next one
+    // lay each time the first goes. Wayland names no such coordinates, and the compositor may
+    // lay the outputs left out again, so they are kept here.
+    graphics::Point origin() const { return m_origin; }
     // The output whose desktop bounds are `bounds`, else the one holding most of them.
     const Output* showing(graphics::Rect bounds) const;
     const Output* find(wl_output* proxy) const;
@@ -84,6 +89,7 @@ private:
     zxdg_output_manager_v1* m_layout = nullptr;
     std::vector<std::unique_ptr<Output>> m_outputs; // in the order announced
     std::function<void()> m_changed;
+    graphics::Point m_origin;
 };
 
 } // namespace ondessa::platform::wayland

@@ -122,19 +122,24 @@ void WaylandSeat::applyCursor()
 void WaylandSeat::pointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, std::int32_t x, std::int32_t y)
 {
     auto& self = *static_cast<WaylandSeat*>(data);
+    const bool crossing = self.m_leftOneOfOurs;
+    self.m_leftOneOfOurs = false;
     self.m_pointerWindow = self.m_sink.windowOf(surface);
     self.m_enterSerial = serial;
     if (self.m_pointerWindow == kNoWindow)
         return;
     self.applyCursor();
     self.m_position = self.pointerPosition(x, y); // where a click without a motion lands
-    if (self.m_positionReported)
+    if (self.m_positionReported && crossing)
         self.m_sink.post(MouseMoveEvent { self.m_pointerWindow, self.m_position, self.m_buttons, self.shiftBits() });
 }
 
-void WaylandSeat::pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*)
+void WaylandSeat::pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface* surface)
 {
     auto& self = *static_cast<WaylandSeat*>(data);
+    // A surface we destroyed under the pointer arrives as null (sway leaves a cover we dropped
+    // after we dropped it).
+    self.m_leftOneOfOurs = self.m_pointerWindow != kNoWindow && surface && self.m_sink.windowOf(surface) != kNoWindow;
     self.m_pointerWindow = kNoWindow;
     self.m_buttons = 0; // a button released elsewhere is never reported to us
 }

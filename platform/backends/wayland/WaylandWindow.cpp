@@ -41,6 +41,7 @@ void WaylandWindow::show()
 {
     if (m_surface)
         return;
+    destroyRetired();
     m_configured = false;
     m_surface = wl_compositor_create_surface(m_connection.globals().compositor);
     if (m_connection.globals().viewporter)
@@ -51,6 +52,13 @@ void WaylandWindow::show()
 
 void WaylandWindow::hide()
 {
+    retire();
+    destroyRetired();
+}
+
+void WaylandWindow::retire()
+{
+    destroyRetired();
     if (!m_surface)
         return;
     if (m_frameCallback)
@@ -60,10 +68,19 @@ void WaylandWindow::hide()
     if (m_viewport)
         wp_viewport_destroy(m_viewport);
     m_viewport = nullptr;
-    wl_surface_destroy(m_surface);
+    // The surface itself stays until the window shows again or hides: the compositor may still
+    // name it in events that follow its closing (a pointer's leave).
+    m_retired = m_surface;
     m_surface = nullptr;
     // The compositor may still hold a buffer it read; fresh ones are made on the next show.
     releaseBuffers();
+}
+
+void WaylandWindow::destroyRetired()
+{
+    if (m_retired)
+        wl_surface_destroy(m_retired);
+    m_retired = nullptr;
 }
 
 void WaylandWindow::releaseBuffers()

@@ -55,6 +55,11 @@ public:
     // the role's protocol.
     void show();
     void hide();
+    // Hidden at the compositor's word, from within its event: the wl_surface itself is destroyed
+    // only when the window is next shown or hidden, as an event sent after that one may still
+    // name it (the pointer's leave), and libwayland 1.21 was seen never to free a proxy destroyed
+    // while a queued event named it.
+    void retire();
     // Puts `dirty` of `pixels` on the surface; nothing while hidden.
     void present(const graphics::Surface& pixels, std::span<const graphics::Rect> dirty);
     // Shown, with nothing in it yet: a fully transparent buffer of the window's size, so the
@@ -80,6 +85,7 @@ protected:
 private:
     static void frameDone(void* data, wl_callback* callback, std::uint32_t time);
     void releaseBuffers();
+    void destroyRetired();
     void askForFrame();
     bool hasOwnPixels() const;
     // The buffers' size for a store of `store` pixels.
@@ -103,6 +109,7 @@ private:
     wp_viewport* m_viewport = nullptr; // where the compositor has a viewporter
     graphics::Size m_bufferPixels; // empty: the store's
     graphics::Size m_surfaceSize; // where the viewport puts them
+    wl_surface* m_retired = nullptr;
     wl_callback* m_frameCallback = nullptr;
     bool m_configured = false;
     int m_scale = 1;

@@ -79,6 +79,11 @@ Result<std::unique_ptr<HeadlessCompositor>> HeadlessCompositor::start(const Comp
     std::unique_ptr<HeadlessCompositor> compositor(new HeadlessCompositor(account.value(), directory, options));
     if (chown(directory, account.value().userId(), account.value().groupId()) != 0 || chmod(directory, 0700) != 0)
         return Error { std::string("cannot hand '") + directory + "' to the test account" };
+    if (options.kind == CompositorOptions::Kind::NestedSway) {
+        const auto hosted = compositor->startHost();
+        if (!hosted)
+            return hosted.error();
+    }
     const auto launched = compositor->launch();
     if (!launched)
         return launched.error();
@@ -94,15 +99,42 @@ HeadlessCompositor::HeadlessCompositor(TestAccount account, std::string runtimeD
 
 HeadlessCompositor::~HeadlessCompositor()
 {
-    // With swaybg, cage's placeholder client and a program a test left running.
+    // With swaybg, cage's placeholder client and a program a test left running; a nested sway
+    // before the one it runs in.
     m_compositor.reset();
+    m_host.reset();
     std::error_code ignored;
     std::filesystem::remove_all(m_runtimeDirectory, ignored);
 }
 
+Result<bool> HeadlessCompositor::startHost()
+{
+    // One output holding every window at its place in the nested layout: a window out of sight
+    // would get no frames, and its output would draw nothing.
+    HeadlessOutput whole { "HEADLESS-1", 0, 0, 0, 0, 0x202020 };
+    for (const HeadlessOutput& output : m_options.outputs) {
+        whole.width = std::max(whole.width, output.x + output.width);
+        whole.height = std::max(whole.height, output.y + output.height);
+    }
+    auto host = start({ .kind = CompositorOptions::Kind::Sway, .outputs = { whole } });
+    if (!host)
+        return Error { "the outer sway: " + host.error().message };
+    m_host = std::move(host).value();
+    // wlroots titles an output's window "wlroots - NAME" before it maps; quoted, the rule's
+    // commands stay one (swaymsg would run each part after a comma at once).
+    for (const HeadlessOutput& output : m_options.outputs) {
+        const auto ruled = m_host->command("for_window [title=\"^wlroots - " + output.name + "$\"] 'floating enable, resize set "
+            + std::to_string(output.width) + " " + std::to_string(output.height) + ", move position "
+            + std::to_string(output.x) + " " + std::to_string(output.y) + "'");
+        if (!ruled)
+            return Error { "the outer sway: " + ruled.error().message };
+    }
+    return true;
+}
+
 Result<std::vector<std::string>> HeadlessCompositor::prepareCommandLine()
 {
-    const char* name = m_options.kind == CompositorOptions::Kind::Sway ? "sway" : "cage";
+    const char* name = m_options.kind == CompositorOptions::Kind::Cage ? "cage" : "sway";
     const std::string executable = findOnPath(name);
     if (executable.empty())
         return Error { std::string(name) + " is not installed (scripts/setup.sh installs it)" };
@@ -148,8 +180,12 @@ Result<bool> HeadlessCompositor::launch()
     const std::vector<std::string>& words = commandLine.value();
     ProgramLaunch launch = clientLaunch(words.front(), { words.begin() + 1, words.end() });
     launch.errorPath = m_runtimeDirectory + "/compositor.log";
-    launch.environment.insert(launch.environment.end(),
-        { "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1" });
+    launch.environment.insert(launch.environment.end(), { "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1" });
+    if (m_host)
+        launch.environment.insert(launch.environment.end(),
+            { "WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=1", "WAYLAND_DISPLAY=" + m_host->socketPath() });
+    else
+        launch.environment.push_back("WLR_BACKENDS=headless");
     launch.unset = { "WAYLAND_DISPLAY", "SWAYSOCK", "I3SOCK" };
     launch.ownProcessGroup = true;
     auto started = ProgramProcess::start(launch);
@@ -157,7 +193,7 @@ Result<bool> HeadlessCompositor::launch()
         return started.error();
     m_compositor.emplace(std::move(started).value());
 
-    const bool sway = m_options.kind == CompositorOptions::Kind::Sway;
+    const bool sway = m_options.kind != CompositorOptions::Kind::Cage;
     const bool listening = waitUntil(
         [&] {
             m_socketName = socketIn(m_runtimeDirectory, [](const std::string& name) {
@@ -260,6 +296,26 @@ Result<std::vector<HeadlessOutput>> HeadlessCompositor::outputs()
             if (configured.name == output.name)
                 output.background = configured.background;
     return reported;
+}
+
+Result<bool> HeadlessCompositor::removeOutput(const std::string& name)
+{
+    if (!m_host)
+        return Error { "only a nested sway can lose an output: headless sway 1.7 fails to disable one" };
+    const auto closed = m_host->command("[title=\"^wlroots - " + name + "$\"] kill");
+    if (!closed)
+        return closed.error();
+    Result<std::vector<HeadlessOutput>> reported = Error { "" };
+    const bool gone = waitUntil(
+        [&] {
+            reported = outputs();
+            return reported && std::none_of(reported.value().begin(), reported.value().end(),
+                [&](const HeadlessOutput& output) { return output.name == name; });
+        },
+        10s);
+    if (!gone)
+        return Error { name + " is still there after its window was closed:\n" + log() };
+    return true;
 }
 
 Result<bool> HeadlessCompositor::command(const std::string& text)

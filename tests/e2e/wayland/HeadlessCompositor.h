@@ -1,6 +1,7 @@
 #pragma once
 // A private headless wlroots compositor for the Wayland tests: sway, or cage where a test needs
-// a compositor without layer-shell. It runs as the test account (sway refuses root) with a
+// a compositor without layer-shell, or a sway nested in a headless one where outputs must really
+// go (each of its outputs a window of the outer sway, which a test closes). It runs as the test account (sway refuses root) with a
 // runtime directory of its own (mode 0700, owned by that account), the pixman renderer and no
 // input devices but the tests' own; sway without Xwayland and every output a solid colour of
 // the test's choosing. Helpers take screenshots (grim), type keys (wtype), send sway commands
@@ -24,7 +25,7 @@ namespace ondessa::e2e {
 
 // An output as the test configures it before it exists, or as sway reports it.
 struct HeadlessOutput {
-    std::string name; // HEADLESS-1, HEADLESS-2, ... in order of creation
+    std::string name; // HEADLESS-1, HEADLESS-2, ... (WL-1, WL-2, ... nested) in order of creation
     int x = 0; // in the output layout
     int y = 0;
     int width = 0;
@@ -39,6 +40,12 @@ struct CompositorOptions {
         // A kiosk compositor (cage 0.1): xdg-shell and screencopy but no layer-shell and no
         // virtual pointer; one output of its own choosing, no commands, no backgrounds.
         Cage,
+        // Sway on wlroots' Wayland backend inside a headless sway of its own: each output is a
+        // window of the outer sway, at its place in the layout, and closing that window takes
+        // the output away as unplugging a monitor does (`removeOutput`). Headless sway 1.7
+        // cannot: it fails to disable a headless output. Outputs are WL-1, WL-2, ..., with no
+        // refresh rate; the cursor is the outer sway's, so screenshots never show it.
+        NestedSway,
     };
     Kind kind = Kind::Sway;
     // Outputs sway may make: it starts with the first, `createOutput` adds the next.
@@ -67,7 +74,11 @@ public:
     // Adds the next configured output and waits until sway reports it, and unless a program may
     // cover it at once (`untilBackgroundShows` false), until its background shows; its name.
     Result<std::string> createOutput(bool untilBackgroundShows = true);
-    // A sway command (swaymsg), e.g. "output HEADLESS-2 disable".
+    // Takes the output `name` away as unplugging its monitor would and waits until sway no
+    // longer reports it; a nested sway only. `createOutput` then no longer knows which output
+    // comes next (sway names new ones on from the last name it gave).
+    Result<bool> removeOutput(const std::string& name);
+    // A sway command (swaymsg), e.g. "output HEADLESS-2 mode 800x600".
     Result<bool> command(const std::string& text);
     // What the output `name` shows (grim -o), at `scale` image pixels per logical pixel where
     // given (grim's default is the greatest whole-number scale of any output). Headless outputs
@@ -81,6 +92,8 @@ public:
 private:
     HeadlessCompositor(TestAccount account, std::string runtimeDirectory, const CompositorOptions& options);
     Result<bool> launch();
+    // A nested sway's outer one, with a rule for each output's window.
+    Result<bool> startHost();
     // Writes sway's configuration; the compositor's command line.
     Result<std::vector<std::string>> prepareCommandLine();
     Result<bool> waitUntilConfigured();
@@ -91,6 +104,7 @@ private:
     TestAccount m_account;
     std::string m_runtimeDirectory;
     CompositorOptions m_options;
+    std::unique_ptr<HeadlessCompositor> m_host; // the headless sway a nested one runs in
     std::optional<ProgramProcess> m_compositor;
     std::string m_socketName;
     std::string m_commandSocket;

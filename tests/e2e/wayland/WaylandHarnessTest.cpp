@@ -1,6 +1,7 @@
 // The Wayland test harness on sway alone, before any program runs under it: the outputs show
 // the backgrounds the tests compare against, a second output appears where it is configured,
-// and the virtual pointer puts sway's cursor exactly where a test asks, across outputs.
+// and the virtual pointer puts sway's cursor exactly where a test asks, across outputs; a sway
+// nested in another really loses an output when its window closes.
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,53 @@ TEST_F(WaylandHarnessTest, PointerMovesByExactDistances)
         ASSERT_TRUE(session().pointer().moveBy(step.dx, step.dy));
         expectCursorAt(kFirst, step.x, step.y);
     }
+}
+
+// The nested sway the output-removal tests run on: its outputs are where configured and show
+// their backgrounds (the cursor over them is the outer sway's, never in a screenshot), and
+// closing the first one's window in the outer sway takes that output away while the other
+// stays and still shows its background.
+TEST(WaylandNestedHarnessTest, ClosingAnOutputsWindowRemovesTheOutputAndLeavesTheOther)
+{
+    const HeadlessOutput first { "WL-1", 0, 0, 800, 600, 0xC8F064 };
+    const HeadlessOutput second { "WL-2", 800, 0, 640, 480, 0x3060C0 };
+    auto started = HeadlessCompositor::start({ .kind = CompositorOptions::Kind::NestedSway, .outputs = { first, second } });
+    ASSERT_TRUE(started) << started.error().message;
+    HeadlessCompositor& sway = *started.value();
+    const auto created = sway.createOutput();
+    ASSERT_TRUE(created) << created.error().message;
+    EXPECT_EQ(created.value(), second.name);
+    const auto before = sway.outputs();
+    ASSERT_TRUE(before) << before.error().message;
+    ASSERT_EQ(before.value().size(), 2u);
+    for (std::size_t index = 0; index < 2; ++index) {
+        const HeadlessOutput& expected = index == 0 ? first : second;
+        const HeadlessOutput& reported = before.value()[index];
+        EXPECT_EQ(reported.name, expected.name);
+        EXPECT_EQ((std::array { reported.x, reported.y, reported.width, reported.height }),
+            (std::array { expected.x, expected.y, expected.width, expected.height }));
+    }
+
+    auto pointer = VirtualPointer::connect(sway.socketPath());
+    ASSERT_TRUE(pointer) << pointer.error().message;
+    ASSERT_TRUE(pointer.value()->moveTo(second.x + 100, 100, second.x + second.width, second.height));
+    const auto pointedAt = sway.screenshot(second.name);
+    ASSERT_TRUE(pointedAt) << pointedAt.error().message;
+    EXPECT_TRUE(boxOfPixelsOtherThan(pointedAt.value(), second.background).isEmpty()) << "the cursor shows";
+    const auto focused = sway.outputs();
+    ASSERT_TRUE(focused) << focused.error().message;
+    EXPECT_TRUE(focused.value().back().focused) << "the pointer did not reach " << second.name;
+
+    const auto removed = sway.removeOutput(first.name);
+    ASSERT_TRUE(removed) << removed.error().message;
+    const auto after = sway.outputs();
+    ASSERT_TRUE(after) << after.error().message;
+    ASSERT_EQ(after.value().size(), 1u);
+    EXPECT_EQ(after.value().front().name, second.name);
+    const auto shot = sway.screenshot(second.name);
+    ASSERT_TRUE(shot) << shot.error().message;
+    EXPECT_TRUE(areaIs(shot.value(), { 0, 0, second.width, second.height }, second.background));
+    EXPECT_FALSE(sway.screenshot(first.name)) << "grim still reads the removed output";
 }
 
 } // namespace

@@ -367,41 +367,206 @@ TEST_P(WaylandSaverPaceTest, SixtyStepsASecondAtTheOutputsRefreshRate)
 INSTANTIATE_TEST_SUITE_P(Rates, WaylandSaverPaceTest, ::testing::Values(60, 144, 240),
     [](const auto& rate) { return "Hz" + std::to_string(rate.param); });
 
-// An output that appears while the saver runs is covered with its own tinted desktop; one that
-// goes is dropped, and the saver runs on. On a sway of its own, since outputs come and go.
-TEST(WaylandSaverOutputsTest, AnOutputAddedWhileItRunsIsCoveredAndOneRemovedIsDropped)
+// Outputs that come and go while the saver runs, on a nested sway of each test's own, where an
+// output really goes (its window in the outer sway closed). The second output is the larger, so
+// the picture still has room to bounce when the saver moves there.
+const HeadlessOutput kNestedFirst { "WL-1", 0, 0, 640, 480, 0xC8F064 };
+const HeadlessOutput kNestedSecond { "WL-2", 640, 0, 800, 600, 0x3060C0 };
+
+class WaylandSaverOutputsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!kProgramHasWayland)
+            GTEST_SKIP() << "vantor1 was built without the Wayland backend";
+        auto started = HeadlessCompositor::start({ .kind = CompositorOptions::Kind::NestedSway, .outputs = { kNestedFirst, kNestedSecond } });
+        ASSERT_TRUE(started) << started.error().message;
+        m_sway = std::move(started).value();
+        auto pointer = VirtualPointer::connect(m_sway->socketPath());
+        ASSERT_TRUE(pointer) << pointer.error().message;
+        m_pointer = std::move(pointer).value();
+    }
+
+    void TearDown() override { m_saver.reset(); }
+
+    HeadlessCompositor& sway() { return *m_sway; }
+
+    void startSaver()
+    {
+        ProgramLaunch launch = sway().clientLaunch(sway().runnable(kProgram), { "/s" });
+        launch.errorPath = sway().runtimeDirectory() + "/program.err";
+        m_errorPath = launch.errorPath;
+        auto started = ProgramProcess::start(launch);
+        ASSERT_TRUE(started) << started.error().message;
+        m_saver.emplace(std::move(started).value());
+    }
+
+    ScreenImage screenshot(const HeadlessOutput& output)
+    {
+        auto shot = sway().screenshot(output.name);
+        if (!shot)
+            return {};
+        return std::move(shot).value();
+    }
+
+    // The bottom corners, where the picture and its trail do not come in the first seconds, show
+    // `output`'s own background through the glass.
+    bool showsItsTintedDesktop(const HeadlessOutput& output)
+    {
+        const ScreenImage shot = screenshot(output);
+        const std::uint32_t tint = tinted(output.background);
+        return shot.width == output.width && shot.at(output.width - 10, output.height - 10) == tint
+            && shot.at(10, output.height - 10) == tint;
+    }
+
+    static int pixelsOf(const ScreenImage& shot, std::uint32_t rgb)
+    {
+        int count = 0;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                count += shot.at(x, y) == rgb;
+        return count;
+    }
+
+    // What is not `output`'s tinted desktop: the picture and its trail.
+    PixelBox picture(const HeadlessOutput& output)
+    {
+        return boxOfPixelsOtherThan(screenshot(output), tinted(output.background));
+    }
+
+    ::testing::AssertionResult stillRunning()
+    {
+        if (const std::optional<int> status = m_saver->waitForExit(1s))
+            return ::testing::AssertionFailure() << "the saver ended with status " << *status << ": " << errorText();
+        return ::testing::AssertionSuccess();
+    }
+
+    // A click ends it with status 0 and nothing on stderr.
+    void expectAClickEndsIt()
+    {
+        ASSERT_TRUE(m_pointer->click());
+        const std::optional<int> status = m_saver->waitForExit(5s);
+        ASSERT_TRUE(status.has_value()) << "the saver is still running";
+        EXPECT_EQ(*status, 0) << errorText();
+        EXPECT_EQ(errorText(), "");
+    }
+
+    std::string errorText()
+    {
+        std::ifstream file(m_errorPath);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    std::unique_ptr<HeadlessCompositor> m_sway;
+    std::unique_ptr<VirtualPointer> m_pointer;
+    std::optional<ProgramProcess> m_saver;
+    std::string m_errorPath;
+};
+
+// An output that appears while the saver runs is covered with its own tinted desktop; when it
+// goes, its cover goes with it, and the saver runs on on the first output, the picture moving.
+TEST_F(WaylandSaverOutputsTest, AnOutputAddedWhileItRunsIsCoveredAndOneRemovedIsDropped)
 {
-    if (!kProgramHasWayland)
-        GTEST_SKIP() << "vantor1 was built without the Wayland backend";
-    const HeadlessOutput later { "HEADLESS-2", 800, 0, 640, 480, 0x3060C0 };
-    const HeadlessOutput first { "HEADLESS-1", 0, 0, 800, 600, 0xC8F064 };
-    auto started = HeadlessCompositor::start({ .outputs = { first, later } });
-    ASSERT_TRUE(started) << started.error().message;
-    HeadlessCompositor& sway = *started.value();
-    auto pointer = VirtualPointer::connect(sway.socketPath());
-    ASSERT_TRUE(pointer) << pointer.error().message;
-    const auto shows = [&](const HeadlessOutput& output, std::uint32_t rgb) {
-        auto shot = sway.screenshot(output.name);
-        return shot && shot.value().at(output.width - 10, output.height - 10) == rgb
-            && shot.value().at(10, output.height - 10) == rgb;
-    };
+    startSaver();
+    ASSERT_TRUE(waitUntil([&] { return showsItsTintedDesktop(kNestedFirst); }, 10s)) << "the saver did not show";
 
-    auto saver = ProgramProcess::start(sway.clientLaunch(sway.runnable(kProgram), { "/s" }));
-    ASSERT_TRUE(saver) << saver.error().message;
-    ASSERT_TRUE(waitUntil([&] { return shows(first, tinted(first.background)); }, 10s)) << "the saver did not show";
-
-    const auto created = sway.createOutput(false);
+    const auto created = sway().createOutput(false);
     ASSERT_TRUE(created) << created.error().message;
-    EXPECT_TRUE(waitUntil([&] { return shows(later, tinted(later.background)); }, 10s)) << "the new output stayed uncovered";
+    EXPECT_TRUE(waitUntil([&] { return showsItsTintedDesktop(kNestedSecond); }, 10s)) << "the new output stayed uncovered";
 
-    ASSERT_TRUE(sway.command("output " + later.name + " disable"));
-    EXPECT_FALSE(saver.value().waitForExit(1s).has_value()) << "the saver ended with the output";
-    EXPECT_TRUE(shows(first, tinted(first.background)));
+    ASSERT_TRUE(sway().removeOutput(kNestedSecond.name));
+    ASSERT_TRUE(stillRunning());
+    // No cover of the output gone shows up on the first instead.
+    EXPECT_TRUE(showsItsTintedDesktop(kNestedFirst));
+    const PixelBox before = picture(kNestedFirst);
+    EXPECT_TRUE(waitUntil([&] { return picture(kNestedFirst).right > before.right; }, 3s)) << "the picture stopped";
+    expectAClickEndsIt();
+}
 
-    ASSERT_TRUE(pointer.value()->click());
-    const std::optional<int> status = saver.value().waitForExit(5s);
-    ASSERT_TRUE(status.has_value()) << "the saver is still running";
-    EXPECT_EQ(*status, 0);
+struct RestingPointer {
+    const char* name;
+    const HeadlessOutput& output;
+    int x, y; // on that output
+};
+
+class WaylandSaverFirstOutputGoneTest : public WaylandSaverOutputsTest, public ::testing::WithParamInterface<RestingPointer> { };
+
+// The first output goes from under the saver: the saver moves to the other output, which shows
+// its own desktop through the glass as its cover did, and the picture bounces there. The pointer
+// resting on either output does not end it (on the first, sway puts it on the other as the first
+// goes); a click still does.
+TEST_P(WaylandSaverFirstOutputGoneTest, TheSaverMovesToTheOtherOutputWithItsDesktop)
+{
+    const RestingPointer& rest = GetParam();
+    ASSERT_TRUE(sway().createOutput());
+    ASSERT_TRUE(m_pointer->moveTo(rest.output.x + rest.x, rest.y, kNestedSecond.x + kNestedSecond.width, kNestedSecond.height));
+    startSaver();
+    for (const HeadlessOutput& output : { kNestedFirst, kNestedSecond })
+        ASSERT_TRUE(waitUntil([&] { return showsItsTintedDesktop(output); }, 10s)) << output.name << " shows no glass";
+    EXPECT_TRUE(picture(kNestedSecond).isEmpty()) << "the picture is on the second output";
+    // Small moves: the saver knows where the pointer rests.
+    for (const double dx : { 1.0, 1.0 }) {
+        ASSERT_TRUE(m_pointer->moveBy(dx, 0));
+        std::this_thread::sleep_for(100ms);
+    }
+
+    ASSERT_TRUE(sway().removeOutput(kNestedFirst.name));
+    const std::uint32_t tint = tinted(kNestedSecond.background);
+    ScreenImage moved;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            moved = screenshot(kNestedSecond);
+            return !boxOfPixelsOtherThan(moved, tint).isEmpty();
+        },
+        5s))
+        << "no picture on the output left";
+    // Its own desktop through the glass, with nothing of the first output's.
+    EXPECT_EQ(pixelsOf(moved, tinted(kNestedFirst.background)), 0) << "the first output's desktop shows on the second";
+    EXPECT_TRUE(showsItsTintedDesktop(kNestedSecond));
+    ASSERT_TRUE(stillRunning());
+    const PixelBox first = picture(kNestedSecond);
+    PixelBox later;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            later = picture(kNestedSecond);
+            return later.left != first.left || later.top != first.top || later.right != first.right
+                || later.bottom != first.bottom;
+        },
+        3s))
+        << "the picture does not move";
+    EXPECT_TRUE(showsItsTintedDesktop(kNestedSecond));
+    expectAClickEndsIt();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointer, WaylandSaverFirstOutputGoneTest,
+    ::testing::Values(RestingPointer { "OnTheOutputLeft", kNestedSecond, 700, 500 },
+        RestingPointer { "OnTheOutputThatGoes", kNestedFirst, 500, 400 }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Every output gone, the saver waits unseen; the next output to come shows its own desktop
+// through the glass with the picture bouncing on it, and a click ends the saver.
+TEST_F(WaylandSaverOutputsTest, WhenEveryOutputGoesItWaitsAndShowsAgainOnTheNextOne)
+{
+    ASSERT_TRUE(m_pointer->moveTo(300, 300, kNestedFirst.width, kNestedFirst.height));
+    startSaver();
+    ASSERT_TRUE(waitUntil([&] { return showsItsTintedDesktop(kNestedFirst); }, 10s)) << "the saver did not show";
+    ASSERT_TRUE(sway().removeOutput(kNestedFirst.name));
+    ASSERT_TRUE(stillRunning());
+
+    // Sway names it WL-2, which the nested sway lays out as the second output.
+    ASSERT_TRUE(sway().command("create_output"));
+    ASSERT_TRUE(waitUntil([&] { return showsItsTintedDesktop(kNestedSecond); }, 10s)) << "the saver did not show again";
+    EXPECT_EQ(pixelsOf(screenshot(kNestedSecond), tinted(kNestedFirst.background)), 0) << "the gone output's desktop shows";
+    const PixelBox first = picture(kNestedSecond);
+    ASSERT_FALSE(first.isEmpty()) << "no picture";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const PixelBox later = picture(kNestedSecond);
+            return later.right != first.right || later.bottom != first.bottom;
+        },
+        3s))
+        << "the picture does not move";
+    expectAClickEndsIt();
 }
 
 // The program ends within `limit` with status 1, having written one line to stderr (kept at
