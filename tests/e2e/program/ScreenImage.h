@@ -31,4 +31,20 @@ struct PixelBox {
 };
 PixelBox boxOfPixelsOtherThan(const ScreenImage& image, std::uint32_t background);
 
+// The saver's pale blue glass: a colour behind it reads as the colour AND this.
+inline constexpr std::uint32_t kTint = 0xAAD2FA;
+constexpr std::uint32_t tinted(std::uint32_t rgb)
+{
+    return rgb & kTint;
+}
+
+// The corners of `image` that the picture and its trail cannot reach in a saver's first seconds
+// (it starts at the top left and heads right and down) show `background` through the glass.
+inline bool tintedAtTheCorners(const ScreenImage& image, std::uint32_t background)
+{
+    const std::uint32_t tint = tinted(background);
+    return image.at(image.width - 10, 10) == tint && image.at(10, image.height - 10) == tint
+        && image.at(image.width - 10, image.height - 10) == tint;
+}
+
 } // namespace ondessa::e2e

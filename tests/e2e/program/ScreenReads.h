@@ -11,9 +11,8 @@
 
 namespace ondessa::e2e {
 
-// The test desktops are white; through the saver's glass white reads as this.
+// The test desktops are white; through the saver's glass white reads as kTint.
 inline constexpr std::uint32_t kWhite = 0xFFFFFF;
-inline constexpr std::uint32_t kTint = 0xAAD2FA;
 
 // The pixel at x, y as 0xRRGGBB; 0xFFFFFFFF, which no pixel is, where it cannot be read.
 inline std::uint32_t pixelAt(XTestDriver& driver, int x, int y)

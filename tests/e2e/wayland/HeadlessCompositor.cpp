@@ -1,5 +1,7 @@
 #include "tests/e2e/wayland/HeadlessCompositor.h"
 
+#include "tests/e2e/wayland/CompositorFiles.h"
+
 #include "tests/e2e/wayland/PngImage.h"
 
 #include <cstdio>
@@ -17,21 +19,6 @@ namespace ondessa::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string colourText(std::uint32_t rgb)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "#%06X", unsigned(rgb & 0xFFFFFF));
-    return text;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // The outputs in `swaymsg -t get_outputs -p`'s words: "Output NAME 'make model serial' (focused)",
 // then "  Current mode: 1024x768 @ 60.000 Hz" and "  Position: 0,0" for an enabled one.

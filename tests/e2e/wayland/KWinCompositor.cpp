@@ -1,5 +1,7 @@
 #include "tests/e2e/wayland/KWinCompositor.h"
 
+#include "tests/e2e/wayland/CompositorFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -20,21 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kSocketName = "wayland-kwin";
-
-std::string colourText(std::uint32_t rgb)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "#%06X", unsigned(rgb & 0xFFFFFF));
-    return text;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // A binary PPM (P6) as kwin_test_client writes it.
 Result<ScreenImage> readPpm(const std::string& path)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/program/MonitorArea.h"
+#include "tests/e2e/wayland/CompositorFiles.h"
 #include "tests/e2e/wayland/KWinCompositor.h"
 
 #include <fstream>
@@ -22,12 +23,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kProgram = ONDESSA_VANTOR1_PATH;
 constexpr bool kProgramHasKWinCapture = ONDESSA_VANTOR1_HAS_KWIN_CAPTURE;
-
-// A colour through the saver's pale blue glass.
-constexpr std::uint32_t tinted(std::uint32_t rgb)
-{
-    return rgb & 0xAAD2FA;
-}
 
 // One KWin for every test of this executable.
 class KWinSession : public ::testing::Environment {
@@ -102,14 +97,9 @@ protected:
         return areaIs(screenshot(output), { 0, 0, output.width, output.height }, rgb);
     }
 
-    // The corners the picture and its trail cannot reach in the first seconds show the tinted
-    // background.
     bool tintedAtTheCorners(const KWinOutput& output)
     {
-        const ScreenImage shot = screenshot(output);
-        const std::uint32_t tint = tinted(output.background);
-        return shot.at(output.width - 10, 10) == tint && shot.at(10, output.height - 10) == tint
-            && shot.at(output.width - 10, output.height - 10) == tint;
+        return ondessa::e2e::tintedAtTheCorners(screenshot(output), output.background);
     }
 
     // With the pointer resting at x, y of `output`, starts the saver and returns once both
@@ -138,20 +128,8 @@ protected:
         EXPECT_EQ(errorText(), "");
     }
 
-    std::vector<std::string> errorLines()
-    {
-        std::ifstream errors(m_errorPath);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(errors, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-    std::string errorText()
-    {
-        std::ifstream file(m_errorPath);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
+    std::vector<std::string> errorLines() { return readLines(m_errorPath); }
+    std::string errorText() { return readFile(m_errorPath); }
 
     std::optional<ProgramProcess> m_program;
     std::string m_errorPath;

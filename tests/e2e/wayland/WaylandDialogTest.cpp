@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/program/HeadlessDialog.h"
+#include "tests/e2e/wayland/CompositorFiles.h"
 #include "tests/e2e/wayland/WaylandTestSession.h"
 
 #include <fstream>
@@ -93,8 +94,7 @@ TEST_P(WaylandDialogTest, ShowsTheHeadlessDisplaysPixelsAndOkEndsIt)
     }
     const std::optional<int> status = dialog.waitForExit(5s);
     ASSERT_TRUE(status.has_value()) << "the dialog is still open";
-    std::ifstream errors(launch.errorPath);
-    EXPECT_EQ(*status, 0) << std::string(std::istreambuf_iterator<char>(errors), {});
+    EXPECT_EQ(*status, 0) << readFile(launch.errorPath);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WaylandDialogTest,

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/program/HeadlessDialog.h"
+#include "tests/e2e/wayland/CompositorFiles.h"
 #include "tests/e2e/wayland/PngImage.h"
 #include "tests/e2e/wayland/WaylandTestSession.h"
 
@@ -37,11 +38,6 @@ const HeadlessOutput kOutputs[] = { { "HEADLESS-1", 0, 0, 960, 720, 0x808080 }, 
 // them: twelve colours that stay apart through the glass.
 constexpr std::array<std::uint32_t, 4> kQuarters[] = { { 0xF0F0F0, 0xF00000, 0x00F000, 0x0000F0 },
     { 0xF0F000, 0x00F0F0, 0xF000F0, 0x808000 }, { 0x008080, 0x800080, 0x804000, 0x408000 } };
-
-constexpr std::uint32_t tinted(std::uint32_t rgb)
-{
-    return rgb & 0xAAD2FA;
-}
 
 // One output's scale, turn (wl_output's, counter-clockwise in sway's words: 90 is "90") and
 // place in sway's logical layout.
@@ -265,11 +261,7 @@ protected:
     // 1/256ths, never more than asked.
     double firstOutputPixels(double pixels) const { return std::floor(pixels / placement(0).scale * 256) / 256; }
 
-    std::string errorText()
-    {
-        std::ifstream file(m_errorPath);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
+    std::string errorText() { return readFile(m_errorPath); }
 
     std::optional<ProgramProcess> m_program;
     std::string m_errorPath;

@@ -6,6 +6,7 @@
 
 #include "tests/e2e/program/MonitorArea.h"
 #include "tests/e2e/program/ScreenReads.h"
+#include "tests/e2e/wayland/CompositorFiles.h"
 #include "tests/e2e/wayland/WaylandTestSession.h"
 
 #include <algorithm>
@@ -28,12 +29,6 @@ constexpr bool kProgramHasWayland = ONDESSA_VANTOR1_HAS_WAYLAND;
 const HeadlessOutput kFirst { "HEADLESS-1", 0, 0, 1024, 768, 0xC8F064 };
 const HeadlessOutput kSecond { "HEADLESS-2", 1024, 0, 640, 480, 0x3060C0 };
 constexpr int kCursorSize = 24;
-
-// A colour through the saver's pale blue glass.
-constexpr std::uint32_t tinted(std::uint32_t rgb)
-{
-    return rgb & 0xAAD2FA;
-}
 
 // No sway at all where every test skips.
 [[maybe_unused]] const auto* const kSession = kProgramHasWayland
@@ -93,14 +88,9 @@ protected:
 
     ScreenImage screenshot(const HeadlessOutput& output) { return session().screenshot(output); }
 
-    // The corners the picture and its trail cannot reach in the first seconds (it starts at the
-    // top left and heads right and down) show the tinted background.
     bool tintedAtTheCorners(const HeadlessOutput& output)
     {
-        const ScreenImage shot = screenshot(output);
-        const std::uint32_t tint = tinted(output.background);
-        return shot.at(output.width - 10, 10) == tint && shot.at(10, output.height - 10) == tint
-            && shot.at(output.width - 10, output.height - 10) == tint;
+        return ondessa::e2e::tintedAtTheCorners(screenshot(output), output.background);
     }
 
     bool showsOnly(const HeadlessOutput& output, std::uint32_t rgb)
@@ -139,11 +129,7 @@ protected:
         expectEnds();
     }
 
-    std::string errorText()
-    {
-        std::ifstream file(m_errorPath);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
+    std::string errorText() { return readFile(m_errorPath); }
 
     std::optional<ProgramProcess> m_program;
     std::string m_errorPath;
@@ -451,11 +437,7 @@ protected:
         EXPECT_EQ(errorText(), "");
     }
 
-    std::string errorText()
-    {
-        std::ifstream file(m_errorPath);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
+    std::string errorText() { return readFile(m_errorPath); }
 
     std::unique_ptr<HeadlessCompositor> m_sway;
     std::unique_ptr<VirtualPointer> m_pointer;
@@ -577,10 +559,7 @@ void expectFailsInOneLine(ProgramProcess& program, const std::string& errorPath,
     const std::optional<int> status = program.waitForExit(limit);
     ASSERT_TRUE(status.has_value()) << "the saver is still running";
     EXPECT_EQ(*status, 1);
-    std::ifstream errors(errorPath);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(errors, line);)
-        lines.push_back(line);
+    const std::vector<std::string> lines = readLines(errorPath);
     ASSERT_EQ(lines.size(), 1u) << "stderr: " << ::testing::PrintToString(lines);
     EXPECT_NE(lines.front().find(saying), std::string::npos) << lines.front();
 }

@@ -340,8 +340,9 @@ TEST_F(HackWindowTest, OfHacksStartedTogetherInOneWindowOneRuns)
     EXPECT_TRUE(waitUntil([&] { return picturePixels(0, kChildHeight) > 10000; }, 8000ms)) << "none draws";
     EXPECT_EQ(runningCount(), 1);
     for (ProgramProcess& hack : hacks) {
-        if (!hack.running())
+        if (!hack.running()) {
             EXPECT_EQ(hack.waitForExit(0ms), std::optional<int>(0));
+        }
     }
 }
 
