@@ -46,6 +46,7 @@ Result<std::unique_ptr<WaylandBackend>> WaylandBackend::open(const char* socketN
         return Error { identity.name + ": " + error };
     if (backend->m_outputs.monitors().empty())
         return Error { identity.name + ": the Wayland compositor reports no output" };
+    backend->m_outputs.holdDensity();
     backend->m_outputs.onChange([self = backend.get()] {
         self->forgetGoneOutputs();
         self->post(DisplayChangedEvent {});

@@ -23,14 +23,23 @@ graphics::Size WaylandOutputGeometry::shownPixels(graphics::Size mode, int trans
     return transform % 2 == 1 ? graphics::Size { mode.height, mode.width } : mode;
 }
 
+WaylandOutputGeometry::PixelsPerUnit WaylandOutputGeometry::pixelsPerUnit(graphics::Rect logical, graphics::Size pixels)
+{
+    return { logical.width > 0 ? double(pixels.width) / logical.width : 1.0,
+        logical.height > 0 ? double(pixels.height) / logical.height : 1.0 };
+}
+
 graphics::Rect WaylandOutputGeometry::desktopRect(graphics::Rect logical, graphics::Rect firstLogical, graphics::Size firstPixels)
 {
-    const double perUnitX = firstLogical.width > 0 ? double(firstPixels.width) / firstLogical.width : 1.0;
-    const double perUnitY = firstLogical.height > 0 ? double(firstPixels.height) / firstLogical.height : 1.0;
-    const int left = scaledEdge(logical.x, firstLogical.x, perUnitX);
-    const int top = scaledEdge(logical.y, firstLogical.y, perUnitY);
-    return { left, top, scaledEdge(logical.right(), firstLogical.x, perUnitX) - left,
-        scaledEdge(logical.bottom(), firstLogical.y, perUnitY) - top };
+    return desktopRect(logical, { firstLogical.x, firstLogical.y }, pixelsPerUnit(firstLogical, firstPixels));
+}
+
+graphics::Rect WaylandOutputGeometry::desktopRect(graphics::Rect logical, graphics::Point firstOrigin, PixelsPerUnit density)
+{
+    const int left = scaledEdge(logical.x, firstOrigin.x, density.x);
+    const int top = scaledEdge(logical.y, firstOrigin.y, density.y);
+    return { left, top, scaledEdge(logical.right(), firstOrigin.x, density.x) - left,
+        scaledEdge(logical.bottom(), firstOrigin.y, density.y) - top };
 }
 
 graphics::Point WaylandOutputGeometry::framebufferPoint(graphics::Point shown, graphics::Size mode, int transform)

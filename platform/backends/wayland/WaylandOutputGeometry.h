@@ -17,9 +17,19 @@ public:
     // The mode's pixels as the output shows them: a quarter turn puts them on their side.
     static graphics::Size shownPixels(graphics::Size mode, int transform);
 
+    // Desktop pixels per unit of the layout, across and down.
+    struct PixelsPerUnit {
+        double x = 1.0;
+        double y = 1.0;
+    };
+    // Those of an output `logical` in the layout with `pixels` (as shown); 1 where it has no size.
+    static PixelsPerUnit pixelsPerUnit(graphics::Rect logical, graphics::Size pixels);
+
     // Where `logical` lies in desktop pixels, the first output being `firstLogical` with
     // `firstPixels` (as shown). Edges are rounded one by one, so neighbours share them.
     static graphics::Rect desktopRect(graphics::Rect logical, graphics::Rect firstLogical, graphics::Size firstPixels);
+    // The same at `density`, the first output's top-left being `firstOrigin` in the layout.
+    static graphics::Rect desktopRect(graphics::Rect logical, graphics::Point firstOrigin, PixelsPerUnit density);
 
     // The framebuffer pixel (as screencopy gives it: the mode, not turned) that shows `shown`,
     // a pixel of the output as its user sees it, `mode` being the framebuffer's size.

@@ -175,11 +175,24 @@ graphics::Rect WaylandOutputs::logicalBounds(const Output& output)
     return { output.position.x, output.position.y, size.width, size.height };
 }
 
+WaylandOutputGeometry::PixelsPerUnit WaylandOutputs::density() const
+{
+    if (m_heldDensity)
+        return *m_heldDensity;
+    const Output* first = primary();
+    return first ? WaylandOutputGeometry::pixelsPerUnit(logicalBounds(*first), shownPixels(*first))
+                 : WaylandOutputGeometry::PixelsPerUnit {};
+}
+
+void WaylandOutputs::holdDensity()
+{
+    if (primary())
+        m_heldDensity = density();
+}
+
 double WaylandOutputs::desktopPixelsPerUnit() const
 {
-    const Output* first = primary();
-    const graphics::Rect logical = first ? logicalBounds(*first) : graphics::Rect {};
-    return logical.width > 0 ? double(shownPixels(*first).width) / logical.width : 1.0;
+    return density().x;
 }
 
 graphics::Rect WaylandOutputs::desktopBounds(const Output& output) const
@@ -187,7 +200,8 @@ graphics::Rect WaylandOutputs::desktopBounds(const Output& output) const
     const Output* first = primary();
     if (!first)
         return { 0, 0, shownPixels(output).width, shownPixels(output).height };
-    return WaylandOutputGeometry::desktopRect(logicalBounds(output), logicalBounds(*first), shownPixels(*first));
+    const graphics::Rect firstLogical = logicalBounds(*first);
+    return WaylandOutputGeometry::desktopRect(logicalBounds(output), { firstLogical.x, firstLogical.y }, density());
 }
 
 std::vector<Monitor> WaylandOutputs::monitors() const

@@ -3,14 +3,16 @@
 // compositor announced is the program's screen. Each output is placed in the compositor's
 // logical layout (xdg-output's logical position and size: wlroots reports 0, 0 in wl_output's
 // own geometry), and the desktop is that layout in the first output's pixels
-// (WaylandOutputGeometry). An output announced or removed while the program runs is reported
+// (WaylandOutputGeometry), at the density the first output had when the program started. An output announced or removed while the program runs is reported
 // through the change handler once its description is complete.
 
 #include "platform/backend/WindowSystem.h"
+#include "platform/backends/wayland/WaylandOutputGeometry.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct wl_output;
@@ -62,8 +64,13 @@ public:
     const Output* find(wl_output* proxy) const;
     bool contains(const Output* output) const;
     graphics::Rect desktopBounds(const Output& output) const;
-    // Desktop pixels per unit of the compositor's layout: the first output's (1 before there is one).
+    // Desktop pixels per unit of the compositor's layout: the first output's (1 before there is
+    // one), or those held.
     double desktopPixelsPerUnit() const;
+    // From now on the desktop keeps the pixels per unit the first output has now, whichever
+    // output is first later: what the covers hold stays in the same pixels when the first output
+    // goes and the next has another scale, so the saver moves onto its cover's pixels as they are.
+    void holdDensity();
     // Its rectangle in the compositor's layout: xdg-output's, else its pixels over its scale.
     static graphics::Rect logicalBounds(const Output& output);
     // Its own pixels as it shows them (the mode turned as the output is).
@@ -90,6 +97,8 @@ private:
     std::vector<std::unique_ptr<Output>> m_outputs; // in the order announced
     std::function<void()> m_changed;
     graphics::Point m_origin;
+    std::optional<WaylandOutputGeometry::PixelsPerUnit> m_heldDensity;
+    WaylandOutputGeometry::PixelsPerUnit density() const;
 };
 
 } // namespace ondessa::platform::wayland

@@ -7,6 +7,7 @@
 #include "tests/e2e/program/MonitorArea.h"
 #include "tests/e2e/program/ScreenReads.h"
 #include "tests/e2e/wayland/CompositorFiles.h"
+#include "tests/e2e/wayland/PngImage.h"
 #include "tests/e2e/wayland/WaylandTestSession.h"
 
 #include <algorithm>
@@ -524,6 +525,53 @@ INSTANTIATE_TEST_SUITE_P(Pointer, WaylandSaverFirstOutputGoneTest,
     ::testing::Values(RestingPointer { "OnTheOutputLeft", kNestedSecond, 700, 500 },
         RestingPointer { "OnTheOutputThatGoes", kNestedFirst, 500, 400 }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The first output at scale 2 goes, leaving one at scale 1 whose desktop is two halves: the saver
+// moves onto what that output's cover held, in the same pixels, so both halves still show where
+// they are (not its top-left quarter at twice the size, as desktop pixels that followed the new
+// first output's scale gave).
+TEST_F(WaylandSaverOutputsTest, TheFirstOutputAtAnotherScaleGoneLeavesTheNextOneItsOwnDesktop)
+{
+    constexpr std::uint32_t kRightHalf = 0xF0A000;
+    ASSERT_TRUE(sway().createOutput());
+    ScreenImage halves { kNestedSecond.width, kNestedSecond.height, {} };
+    for (int y = 0; y < halves.height; ++y)
+        for (int x = 0; x < halves.width; ++x)
+            halves.pixels.push_back(x < halves.width / 2 ? kNestedSecond.background : kRightHalf);
+    const std::string path = sway().runtimeDirectory() + "/halves.png";
+    ASSERT_TRUE(writePngImage(halves, path));
+    for (const std::string& command : { std::string("output WL-1 scale 2"), "output WL-2 bg " + path + " stretch" }) {
+        const auto done = sway().command(command);
+        ASSERT_TRUE(done) << command << ": " << done.error().message;
+    }
+    const int layoutWidth = kNestedSecond.x + kNestedSecond.width;
+    ASSERT_TRUE(m_pointer->moveTo(kNestedSecond.x + 700, 500, layoutWidth, kNestedSecond.height));
+    // Along the bottom, where the picture and its trail do not come in the first seconds: each
+    // half through the glass, up to the middle.
+    const auto showsBothHalves = [&] {
+        const ScreenImage shot = screenshot(kNestedSecond);
+        const int bottom = kNestedSecond.height - 10;
+        const int middle = kNestedSecond.width / 2;
+        const std::uint32_t left = tinted(kNestedSecond.background);
+        const std::uint32_t right = tinted(kRightHalf);
+        return shot.width == kNestedSecond.width && shot.at(10, bottom) == left && shot.at(middle - 2, bottom) == left
+            && shot.at(middle + 2, bottom) == right && shot.at(kNestedSecond.width - 10, bottom) == right;
+    };
+    startSaver();
+    ASSERT_TRUE(waitUntil(showsBothHalves, 10s)) << "the second output does not show its halves through the glass";
+
+    ASSERT_TRUE(sway().removeOutput(kNestedFirst.name));
+    const auto showsThePicture = [&] {
+        const ScreenImage shot = screenshot(kNestedSecond);
+        const std::uint32_t left = tinted(kNestedSecond.background);
+        const std::uint32_t right = tinted(kRightHalf);
+        return std::any_of(shot.pixels.begin(), shot.pixels.end(), [&](std::uint32_t rgb) { return rgb != left && rgb != right; });
+    };
+    ASSERT_TRUE(waitUntil(showsThePicture, 5s)) << "no picture on the output left";
+    EXPECT_TRUE(waitUntil(showsBothHalves, 3s)) << "the output left does not show its own desktop as it was";
+    ASSERT_TRUE(stillRunning());
+    expectAClickEndsIt();
+}
 
 // Every output gone, the saver waits unseen; the next output to come shows its own desktop
 // through the glass with the picture bouncing on it, and a click ends the saver.
