@@ -84,7 +84,6 @@ using namespace ondessa::bench;
 constexpr const char* kProgram = "saver_run_bench";
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kTint = 0xAAD2FA;
 constexpr int kPictureWidth = 213;
 constexpr int kStepPixels = 3;
 
