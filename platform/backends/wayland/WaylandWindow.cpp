@@ -43,6 +43,8 @@ void WaylandWindow::show()
         return;
     destroyRetired();
     m_configured = false;
+    m_describedScale = 0;
+    m_describedDestination = {};
     m_surface = wl_compositor_create_surface(m_connection.globals().compositor);
     if (m_connection.globals().viewporter)
         m_viewport = wp_viewporter_get_viewport(m_connection.globals().viewporter, m_surface);
@@ -112,13 +114,18 @@ graphics::Size WaylandWindow::bufferSize(graphics::Size store) const
     return hasOwnPixels() ? m_bufferPixels : store;
 }
 
+// Both are kept by the surface from commit to commit: sent only when they change, so a frame
+// carries nothing but its buffer and its damage.
 void WaylandWindow::describeBuffer()
 {
-    if (hasOwnPixels()) {
-        wl_surface_set_buffer_scale(m_surface, 1);
+    const int scale = hasOwnPixels() ? 1 : m_scale;
+    if (scale != m_describedScale) {
+        wl_surface_set_buffer_scale(m_surface, scale);
+        m_describedScale = scale;
+    }
+    if (hasOwnPixels() && m_surfaceSize != m_describedDestination) {
         wp_viewport_set_destination(m_viewport, m_surfaceSize.width, m_surfaceSize.height);
-    } else {
-        wl_surface_set_buffer_scale(m_surface, m_scale);
+        m_describedDestination = m_surfaceSize;
     }
 }
 

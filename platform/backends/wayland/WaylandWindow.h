@@ -109,6 +109,8 @@ private:
     wp_viewport* m_viewport = nullptr; // where the compositor has a viewporter
     graphics::Size m_bufferPixels; // empty: the store's
     graphics::Size m_surfaceSize; // where the viewport puts them
+    int m_describedScale = 0; // as last sent for this surface; 0: nothing sent yet
+    graphics::Size m_describedDestination;
     wl_surface* m_retired = nullptr;
     wl_callback* m_frameCallback = nullptr;
     bool m_configured = false;
