@@ -5,6 +5,7 @@
 
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string_view>
@@ -52,20 +53,26 @@ std::optional<std::uint32_t> shmFormatOf(std::uint32_t imageFormat)
     }
 }
 
-// Reads `descriptor` to its end, `limit` at most; false on a read error or when time runs out.
-bool readAll(int descriptor, std::vector<std::uint8_t>& bytes, std::size_t expected, Clock::duration limit)
+
+} // namespace
+
+bool WaylandKWinScreenShot::readPicture(int descriptor, std::vector<std::uint8_t>& bytes, std::size_t expected,
+    Clock::duration limit)
 {
     const TimePoint deadline = Clock::now() + limit;
     bytes.reserve(expected);
     std::uint8_t chunk[65536];
-    for (;;) {
+    while (bytes.size() < expected) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return false;
         pollfd waiting { descriptor, POLLIN, 0 };
-        if (poll(&waiting, 1, int(left)) < 0 && errno != EINTR)
+        const int ready = poll(&waiting, 1, int(left));
+        if (ready < 0 && errno != EINTR)
             return false;
-        const ssize_t count = read(descriptor, chunk, sizeof chunk);
+        if (ready <= 0)
+            continue; // interrupted, or the time is up: looked at again above
+        const ssize_t count = read(descriptor, chunk, std::min(sizeof chunk, expected - bytes.size()));
         if (count == 0)
             return true;
         if (count < 0) {
@@ -75,9 +82,8 @@ bool readAll(int descriptor, std::vector<std::uint8_t>& bytes, std::size_t expec
         }
         bytes.insert(bytes.end(), chunk, chunk + count);
     }
+    return true;
 }
-
-} // namespace
 
 WaylandKWinScreenShot::~WaylandKWinScreenShot()
 {
@@ -182,8 +188,11 @@ WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(std::uint32_t outp
     const std::optional<std::uint32_t> shmFormat = shmFormatOf(format);
     std::vector<std::uint8_t> bytes;
     const std::size_t expected = std::size_t(stride) * height;
-    const bool read = type == "raw" && shmFormat && width > 0 && height > 0 && width <= 32768 && height <= 32768
-        && stride >= width * 4 && readAll(readEnd, bytes, expected, kCaptureLimit) && bytes.size() >= expected;
+    // A description past any real output's (16384 pixels a side, rows padded by a little at most)
+    // is read as a failure rather than trusted with memory.
+    const bool read = type == "raw" && shmFormat && width > 0 && height > 0 && width <= 16384 && height <= 16384
+        && stride >= width * 4 && stride <= width * 4 + 256 && readPicture(readEnd, bytes, expected, kCaptureLimit)
+        && bytes.size() >= expected;
     close(readEnd);
     if (!read)
         return Outcome::Failed;

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct sd_bus;
 struct wl_output;
@@ -41,6 +42,11 @@ public:
         graphics::Point at);
     // After Refused: what to install, in one line without the program's name.
     std::string refusal() const;
+
+    // Reads `expected` bytes of the picture from `descriptor` (fewer where the writer closes it
+    // first), `limit` at most; false on a read error or when time runs out. A writer that sends
+    // nothing, or more, cannot hold us.
+    static bool readPicture(int descriptor, std::vector<std::uint8_t>& bytes, std::size_t expected, Clock::duration limit);
 
 private:
     struct Output {
