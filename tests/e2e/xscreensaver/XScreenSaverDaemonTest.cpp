@@ -40,7 +40,19 @@ std::optional<passwd> testUser()
 }
 
 // The hack the daemon started, by its command line; 0 while there is none.
-pid_t findHack()
+// The parent of `process`; 0 where it is gone.
+pid_t parentOf(pid_t process)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("PPid:", 0) == 0)
+            return pid_t(std::stol(line.substr(5)));
+    return 0;
+}
+
+// The hack a daemon started below `ancestor`: the other daemon test may run its own at the same
+// time, on its own display.
+pid_t findHack(pid_t ancestor)
 {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
@@ -48,8 +60,12 @@ pid_t findHack()
             continue;
         std::ifstream file(entry.path() / "cmdline");
         std::string program, option;
-        if (std::getline(file, program, '\0') && std::getline(file, option, '\0') && program == kProgram && option == "--root")
-            return pid_t(std::stol(name));
+        if (!(std::getline(file, program, '\0') && std::getline(file, option, '\0') && program == kProgram && option == "--root"))
+            continue;
+        const pid_t hack = pid_t(std::stol(name));
+        for (pid_t above = parentOf(hack); above > 1; above = parentOf(above))
+            if (above == ancestor)
+                return hack;
     }
     return 0;
 }
@@ -139,6 +155,8 @@ protected:
         return process.waitForExit(5000ms).value_or(-1);
     }
 
+    pid_t daemonsHack() const { return findHack(m_daemon->processId()); }
+
     std::filesystem::path m_home;
     TestScreen m_screen;
     std::optional<TestDesktop>& m_desktop = m_screen.desktop;
@@ -150,7 +168,7 @@ TEST_F(XScreenSaverDaemonTest, TheHackShowsTheTintedDesktopAndThePictureStaysAnd
 {
     ASSERT_EQ(command({ "xscreensaver-command", "-activate" }), 0);
     pid_t hack = 0;
-    ASSERT_TRUE(waitUntil([&] { return (hack = findHack()) != 0; }, 10000ms)) << "the daemon started no hack";
+    ASSERT_TRUE(waitUntil([&] { return (hack = daemonsHack()) != 0; }, 10000ms)) << "the daemon started no hack";
 
     // The daemon's window shows the desktop it saved, through the glass, and the picture moving.
     for (int i = 0; i < 2; ++i)
@@ -171,7 +189,7 @@ TEST_F(XScreenSaverDaemonTest, TheHackShowsTheTintedDesktopAndThePictureStaysAnd
 
     // Not restarted: the same process all along (a failing hack is started again every few seconds).
     std::this_thread::sleep_for(3000ms);
-    EXPECT_EQ(findHack(), hack);
+    EXPECT_EQ(daemonsHack(), hack);
     EXPECT_FALSE(processGone(hack));
 
     // Real motion (XTest) unblanks: the daemon ends the hack, which goes at once and leaves nothing.
@@ -182,7 +200,7 @@ TEST_F(XScreenSaverDaemonTest, TheHackShowsTheTintedDesktopAndThePictureStaysAnd
     EXPECT_TRUE(waitUntil([&] { return processGone(hack); }, 2500ms)) << "the hack outlived the unblanking";
     EXPECT_EQ(sharedSegmentsCreatedBy(hack), 0);
     EXPECT_TRUE(waitUntil([&] { return pixel(kFarX[0], kFarY[0]) == kWhite; }, 3000ms)) << "the desktop did not come back";
-    EXPECT_EQ(findHack(), 0);
+    EXPECT_EQ(daemonsHack(), 0);
 }
 
 // With no grabDesktopImages line the system's app-defaults decide, and Debian's say no: the
@@ -192,7 +210,7 @@ TEST_F(XScreenSaverDaemonTest, WithDebiansDefaultsTheBackdropIsBlack)
     writeSettings("");
     ASSERT_EQ(command({ "xscreensaver-command", "-activate" }), 0);
     pid_t hack = 0;
-    ASSERT_TRUE(waitUntil([&] { return (hack = findHack()) != 0; }, 10000ms)) << "the daemon started no hack";
+    ASSERT_TRUE(waitUntil([&] { return (hack = daemonsHack()) != 0; }, 10000ms)) << "the daemon started no hack";
     // The picture alone on black (the white desktop would fill the box), and the far corners
     // black, not tinted.
     PixelBox picture;
