@@ -25,9 +25,11 @@ class WaylandOutputGeometryLayoutTest : public ::testing::TestWithParam<LayoutCa
 TEST_P(WaylandOutputGeometryLayoutTest, OutputsLieInTheFirstOutputsPixels)
 {
     const LayoutCase& layout = GetParam();
-    EXPECT_EQ(WaylandOutputGeometry::desktopRect(layout.firstLogical, layout.firstLogical, layout.firstPixels),
+    const Point origin { layout.firstLogical.x, layout.firstLogical.y };
+    const auto density = WaylandOutputGeometry::pixelsPerUnit(layout.firstLogical, layout.firstPixels);
+    EXPECT_EQ(WaylandOutputGeometry::desktopRect(layout.firstLogical, origin, density),
         (Rect { 0, 0, layout.firstPixels.width, layout.firstPixels.height }));
-    EXPECT_EQ(WaylandOutputGeometry::desktopRect(layout.logical, layout.firstLogical, layout.firstPixels), layout.desktop);
+    EXPECT_EQ(WaylandOutputGeometry::desktopRect(layout.logical, origin, density), layout.desktop);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WaylandOutputGeometryLayoutTest,

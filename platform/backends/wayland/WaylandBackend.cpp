@@ -58,7 +58,6 @@ WaylandBackend::WaylandBackend(std::unique_ptr<WaylandConnection> connection, co
     : m_connection(std::move(connection))
     , m_seat(*this)
     , m_screencopy(*m_connection)
-    , m_kwinScreenShot(*m_connection)
     , m_instanceGuard(runtimeDirectory(), m_connection->socketName(), identity.instanceName, identity.name)
     , m_identity(identity)
 {
@@ -117,7 +116,7 @@ bool WaylandBackend::captureOutput(const WaylandOutputs::Output& output, graphic
 {
     if (m_connection->globals().screencopy)
         return m_screencopy.capture(output.proxy, { output.transform, desktop }, from, target, at);
-    const WaylandKWinScreenShot::Outcome outcome = m_kwinScreenShot.capture(output.name, desktop, from, target, at);
+    const WaylandKWinScreenShot::Outcome outcome = m_kwinScreenShot.capture(output.connector, desktop, from, target, at);
     if (outcome == WaylandKWinScreenShot::Outcome::Refused)
         throw DisplayFailure(m_identity.name + ": " + m_kwinScreenShot.refusal());
     return outcome == WaylandKWinScreenShot::Outcome::Captured;

@@ -6,8 +6,9 @@
 // comes from the seat, a frame's wait ends at the compositor's frame callback nearest the refresh
 // the runtime asked for (or sleeps until it, at the output's mode's rate). Desktop pixels are
 // the compositor's logical layout in the first output's pixels (WaylandOutputs), so twips per
-// pixel follow the first output's scale, whole or fractional. One saver runs per session (a lock beside the compositor's
-// socket). A compositor lost while the program runs ends it with a DisplayFailure.
+// pixel follow the first output's scale, whole or fractional. One saver runs per session (a
+// lock beside the compositor's socket). A compositor lost while the program runs ends it with a
+// DisplayFailure.
 //
 // Implementation files, one per concern: WaylandBackend.cpp (windows, events, time),
 // WaylandConnection (display, registry, globals, waits), WaylandOutputs, WaylandSeat (pointer,
@@ -76,10 +77,10 @@ private:
     WaylandWindow* find(WindowHandle window) const;
     // What the compositor lacks for a window of `kind`, as protocol names; empty when nothing.
     std::string missingFor(WindowKind kind);
-    // Copies `from` (the output's pixels) of `output` into `target` at `at` through screencopy
-    // where the compositor offers it, else through KWin's screenshot service; a refusal of the
-    // latter is a DisplayFailure saying what to install.
-    // `desktop` is the output's size in desktop pixels, which the capture is sampled to.
+    // Copies `from` (the output's desktop pixels) of `output`, whose size in desktop pixels is
+    // `desktop`, into `target` at `at` through screencopy where the compositor offers it, else
+    // through KWin's screenshot service; a refusal of the latter is a DisplayFailure saying what
+    // to install.
     bool captureOutput(const WaylandOutputs::Output& output, graphics::Size desktop, graphics::Rect from,
         graphics::Surface& target, graphics::Point at);
     // Where outputs draw the pointer into their pixels (software cursors), a capture would

@@ -3,13 +3,13 @@
 #include "platform/backends/wayland/WaylandOutputs.h"
 #include "platform/backends/wayland/WaylandSeat.h"
 
+#include <fractional-scale-v1-client-protocol.h>
+#include <viewporter-client-protocol.h>
 #include <wayland-client.h>
 #include <wlr-layer-shell-unstable-v1-client-protocol.h>
 #include <wlr-screencopy-unstable-v1-client-protocol.h>
 #include <xdg-output-unstable-v1-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
-#include <fractional-scale-v1-client-protocol.h>
-#include <viewporter-client-protocol.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,8 @@
 #include "platform/backends/wayland/WaylandKWinScreenShot.h"
 
-#include "platform/backends/wayland/WaylandConnection.h"
 #include "platform/backends/wayland/WaylandScreencopy.h"
 
-#include <wayland-client.h>
+#include <wayland-client-protocol.h>
 
 #include <algorithm>
 #include <climits>
@@ -87,10 +86,6 @@ bool WaylandKWinScreenShot::readPicture(int descriptor, std::vector<std::uint8_t
 
 WaylandKWinScreenShot::~WaylandKWinScreenShot()
 {
-    for (auto& [name, output] : m_outputs)
-        wl_output_release(output.proxy);
-    if (m_registry)
-        wl_registry_destroy(m_registry);
 #if ONDESSA_KWIN_CAPTURE
     if (m_bus)
         sd_bus_flush_close_unref(m_bus);
@@ -124,10 +119,9 @@ bool WaylandKWinScreenShot::offered()
     return *m_offered;
 }
 
-WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(std::uint32_t outputName, graphics::Size desktop,
+WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(const std::string& connector, graphics::Size desktop,
     graphics::Rect from, graphics::Surface& target, graphics::Point at)
 {
-    const std::string connector = connectorOf(outputName);
     if (!offered() || connector.empty())
         return Outcome::Failed;
     int ends[2];
@@ -203,61 +197,6 @@ WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(std::uint32_t outp
     return Outcome::Captured;
 }
 
-std::string WaylandKWinScreenShot::connectorOf(std::uint32_t outputName)
-{
-    if (!m_registry) {
-        static const wl_registry_listener listener = { .global = &WaylandKWinScreenShot::announced,
-            .global_remove = &WaylandKWinScreenShot::removed };
-        m_registry = wl_display_get_registry(m_connection.display());
-        wl_registry_add_listener(m_registry, &listener, this);
-        m_connection.roundtrip(); // the outputs
-    }
-    const auto found = m_outputs.find(outputName);
-    if (found == m_outputs.end())
-        return {};
-    if (found->second.connector.empty())
-        m_connection.roundtrip(); // its name
-    return found->second.connector;
-}
-
-void WaylandKWinScreenShot::announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-    std::uint32_t version)
-{
-    // Only the name matters here; the backend's own binding follows everything else.
-    static const wl_output_listener listener = {
-        .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const char*,
-                        const char*, std::int32_t) {},
-        .mode = [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {},
-        .done = [](void*, wl_output*) {},
-        .scale = [](void*, wl_output*, std::int32_t) {},
-        .name = &WaylandKWinScreenShot::connectorNamed,
-        .description = [](void*, wl_output*, const char*) {},
-    };
-    if (std::string_view(interface) != wl_output_interface.name || version < 4)
-        return;
-    auto& self = *static_cast<WaylandKWinScreenShot*>(data);
-    auto* proxy = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 4));
-    wl_output_add_listener(proxy, &listener, &self);
-    self.m_outputs[name].proxy = proxy;
-}
-
-void WaylandKWinScreenShot::removed(void* data, wl_registry*, std::uint32_t name)
-{
-    auto& self = *static_cast<WaylandKWinScreenShot*>(data);
-    const auto found = self.m_outputs.find(name);
-    if (found == self.m_outputs.end())
-        return;
-    wl_output_release(found->second.proxy);
-    self.m_outputs.erase(found);
-}
-
-void WaylandKWinScreenShot::connectorNamed(void* data, wl_output* proxy, const char* name)
-{
-    for (auto& [registryName, output] : static_cast<WaylandKWinScreenShot*>(data)->m_outputs)
-        if (output.proxy == proxy)
-            output.connector = name;
-}
-
 #else // built without sd-bus: KWin's service cannot be called
 
 bool WaylandKWinScreenShot::offered()
@@ -265,20 +204,11 @@ bool WaylandKWinScreenShot::offered()
     return false;
 }
 
-WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(std::uint32_t, graphics::Size, graphics::Rect,
+WaylandKWinScreenShot::Outcome WaylandKWinScreenShot::capture(const std::string&, graphics::Size, graphics::Rect,
     graphics::Surface&, graphics::Point)
 {
     return Outcome::Failed;
 }
-
-std::string WaylandKWinScreenShot::connectorOf(std::uint32_t)
-{
-    return {};
-}
-
-void WaylandKWinScreenShot::announced(void*, wl_registry*, std::uint32_t, const char*, std::uint32_t) { }
-void WaylandKWinScreenShot::removed(void*, wl_registry*, std::uint32_t) { }
-void WaylandKWinScreenShot::connectorNamed(void*, wl_output*, const char*) { }
 
 #endif
 

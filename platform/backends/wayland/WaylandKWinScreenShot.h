@@ -4,41 +4,36 @@
 // cursor, into a pipe we hand it. KWin serves only programs a desktop entry names (Exec= the
 // program's absolute path, X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2); any other
 // caller is refused, which the backend reports rather than show a black desktop. The service
-// names outputs by their connector ("Virtual-0", "DP-1"), which wl_output version 4 gives: this
-// class keeps a registry of its own for those names, so the outputs the backend binds stay as
-// they are. The D-Bus calls go through sd-bus (libsystemd); a build without it offers nothing.
+// names outputs by their connector ("Virtual-0", "DP-1"), which the backend's outputs learn from
+// wl_output version 4. The D-Bus calls go through sd-bus (libsystemd); a build without it offers
+// nothing.
 
 #include "platform/backend/WindowSystem.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 struct sd_bus;
-struct wl_output;
-struct wl_registry;
 
 namespace ondessa::platform::wayland {
-
-class WaylandConnection;
 
 class WaylandKWinScreenShot {
 public:
     enum class Outcome { Captured, Failed, Refused };
 
-    explicit WaylandKWinScreenShot(WaylandConnection& connection) : m_connection(connection) { }
+    WaylandKWinScreenShot() = default;
     ~WaylandKWinScreenShot();
     WaylandKWinScreenShot(const WaylandKWinScreenShot&) = delete;
     WaylandKWinScreenShot& operator=(const WaylandKWinScreenShot&) = delete;
 
     // Whether the session bus has KWin's screenshot service; asked once.
     bool offered();
-    // Copies `from` of the output the registry announced as `outputName`, its picture (native
-    // resolution, as KWin shows it) sampled to `desktop` pixels, into `target` with its top-left
-    // at `at`, clipped to both; `target` untouched unless Captured.
-    Outcome capture(std::uint32_t outputName, graphics::Size desktop, graphics::Rect from, graphics::Surface& target,
+    // Copies `from` of the output named `connector`, its picture (native resolution, as KWin
+    // shows it) sampled to `desktop` pixels, into `target` with its top-left at `at`, clipped to
+    // both; `target` untouched unless Captured.
+    Outcome capture(const std::string& connector, graphics::Size desktop, graphics::Rect from, graphics::Surface& target,
         graphics::Point at);
     // After Refused: what to install, in one line without the program's name.
     std::string refusal() const;
@@ -49,21 +44,8 @@ public:
     static bool readPicture(int descriptor, std::vector<std::uint8_t>& bytes, std::size_t expected, Clock::duration limit);
 
 private:
-    struct Output {
-        wl_output* proxy = nullptr;
-        std::string connector;
-    };
-    static void announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
-    static void removed(void* data, wl_registry* registry, std::uint32_t name);
-    static void connectorNamed(void* data, wl_output* output, const char* name);
-    // The connector of `outputName`, learning the names first where needed; empty if unknown.
-    std::string connectorOf(std::uint32_t outputName);
-
-    WaylandConnection& m_connection;
     std::optional<bool> m_offered;
     sd_bus* m_bus = nullptr;
-    wl_registry* m_registry = nullptr;
-    std::map<std::uint32_t, Output> m_outputs; // by the registry's name
 };
 
 } // namespace ondessa::platform::wayland

@@ -29,11 +29,6 @@ WaylandOutputGeometry::PixelsPerUnit WaylandOutputGeometry::pixelsPerUnit(graphi
         logical.height > 0 ? double(pixels.height) / logical.height : 1.0 };
 }
 
-graphics::Rect WaylandOutputGeometry::desktopRect(graphics::Rect logical, graphics::Rect firstLogical, graphics::Size firstPixels)
-{
-    return desktopRect(logical, { firstLogical.x, firstLogical.y }, pixelsPerUnit(firstLogical, firstPixels));
-}
-
 graphics::Rect WaylandOutputGeometry::desktopRect(graphics::Rect logical, graphics::Point firstOrigin, PixelsPerUnit density)
 {
     const int left = scaledEdge(logical.x, firstOrigin.x, density.x);

@@ -25,10 +25,8 @@ public:
     // Those of an output `logical` in the layout with `pixels` (as shown); 1 where it has no size.
     static PixelsPerUnit pixelsPerUnit(graphics::Rect logical, graphics::Size pixels);
 
-    // Where `logical` lies in desktop pixels, the first output being `firstLogical` with
-    // `firstPixels` (as shown). Edges are rounded one by one, so neighbours share them.
-    static graphics::Rect desktopRect(graphics::Rect logical, graphics::Rect firstLogical, graphics::Size firstPixels);
-    // The same at `density`, the first output's top-left being `firstOrigin` in the layout.
+    // Where `logical` lies in desktop pixels at `density`, the first output's top-left being
+    // `firstOrigin` in the layout. Edges are rounded one by one, so neighbours share them.
     static graphics::Rect desktopRect(graphics::Rect logical, graphics::Point firstOrigin, PixelsPerUnit density);
 
     // The framebuffer pixel (as screencopy gives it: the mode, not turned) that shows `shown`,

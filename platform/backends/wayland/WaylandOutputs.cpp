@@ -3,8 +3,6 @@
 #include <wayland-client.h>
 #include <xdg-output-unstable-v1-client-protocol.h>
 
-#include "platform/backends/wayland/WaylandOutputGeometry.h"
-
 #include <algorithm>
 
 namespace ondessa::platform::wayland {
@@ -21,7 +19,10 @@ void WaylandOutputs::destroy(Output& output)
 {
     if (output.layout)
         zxdg_output_v1_destroy(output.layout);
-    wl_output_destroy(output.proxy);
+    if (output.version >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+        wl_output_release(output.proxy);
+    else
+        wl_output_destroy(output.proxy);
 }
 
 void WaylandOutputs::useLayout(zxdg_output_manager_v1* manager)
@@ -78,8 +79,10 @@ void WaylandOutputs::add(wl_registry* registry, std::uint32_t name, std::uint32_
         .description = &WaylandOutputs::description };
     auto output = std::make_unique<Output>();
     output->name = name;
-    // Version 2 brings the scale and "done"; without "done" an output counts as described at once.
-    output->proxy = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u)));
+    // Version 2 brings the scale and "done" (without "done" an output counts as described at
+    // once), version 4 the connector's name.
+    output->version = std::min(version, 4u);
+    output->proxy = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, output->version));
     output->described = version < 2;
     wl_output_add_listener(output->proxy, &listener, this);
     followLayout(*output);
@@ -128,6 +131,12 @@ void WaylandOutputs::scale(void* data, wl_output* proxy, std::int32_t factor)
 {
     if (auto* output = const_cast<Output*>(static_cast<WaylandOutputs*>(data)->find(proxy)))
         output->scale = std::max(1, factor);
+}
+
+void WaylandOutputs::name(void* data, wl_output* proxy, const char* connector)
+{
+    if (auto* output = const_cast<Output*>(static_cast<WaylandOutputs*>(data)->find(proxy)))
+        output->connector = connector ? connector : "";
 }
 
 void WaylandOutputs::done(void* data, wl_output* proxy)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct wl_output;
@@ -35,6 +36,8 @@ public:
         int refreshMilliHertz = 0; // the current mode's; 0 where the compositor does not say
         int transform = 0;
         int scale = 1;
+        std::string connector; // wl_output's name ("DP-1"; version 4 on), which KWin's screenshots take
+        std::uint32_t version = 0; // as bound
         bool described = false; // its first "done" came
     };
 
@@ -82,7 +85,7 @@ private:
     static void mode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t);
     static void done(void*, wl_output*);
     static void scale(void*, wl_output*, std::int32_t);
-    static void name(void*, wl_output*, const char*) { }
+    static void name(void*, wl_output*, const char*);
     static void description(void*, wl_output*, const char*) { }
 
     static void layoutPosition(void*, zxdg_output_v1*, std::int32_t, std::int32_t);

@@ -189,7 +189,8 @@ void WaylandSeat::keyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surf
         self.m_keysDown.insert(codes[i]);
 }
 
-// A surface we destroyed comes as null here; one still there lost the keyboard to another program.
+// A surface we destroyed comes as null here; the backend judges whether one of ours that it names
+// lost the keyboard to another program.
 void WaylandSeat::keyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface)
 {
     auto& self = *static_cast<WaylandSeat*>(data);

@@ -1,12 +1,13 @@
 #pragma once
 // The seat: wl_pointer and wl_keyboard turned into the runtime's events, positions in the
-// window's pixels (desktop pixels from the window's top-left, whatever the output's scale) and keys in the runtime's codes. The listener is attached as the seat is
-// bound, or its first capabilities (which say there is a pointer and a keyboard) would be lost.
-// Keys are read as WaylandKeyMap says. Over windows that hide the pointer its image is taken away (a null cursor surface) each time
-// the pointer enters them. Entering a window is a move only once a motion has been reported,
-// and only from another of our windows that is still there: crossing from one output's window
-// to the next tells where the pointer now is, while a window made anew under it (the saver
-// moved to another output as its own went) only tells where it rests.
+// window's pixels (desktop pixels from the window's top-left, whatever the output's scale) and
+// keys in the runtime's codes. The listener is attached as the seat is bound, or its first
+// capabilities (which say there is a pointer and a keyboard) would be lost. Keys are read as
+// WaylandKeyMap says. Over windows that hide the pointer its image is taken away (a null cursor
+// surface) each time the pointer enters them. Entering a window is a move only once a motion
+// has been reported, and only from another of our windows that is still there: crossing from one
+// output's window to the next tells where the pointer now is, while a window made anew under it
+// (the saver moved to another output as its own went) only tells where it rests.
 
 #include "platform/backend/Events.h"
 #include "platform/backends/wayland/WaylandKeyMap.h"

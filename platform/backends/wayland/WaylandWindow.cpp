@@ -105,8 +105,8 @@ void WaylandWindow::setBufferPixels(graphics::Size pixels, graphics::Size size)
 
 bool WaylandWindow::hasOwnPixels() const
 {
-    return m_viewport && !graphics::Rect { 0, 0, m_bufferPixels.width, m_bufferPixels.height }.isEmpty()
-        && !graphics::Rect { 0, 0, m_surfaceSize.width, m_surfaceSize.height }.isEmpty();
+    return m_viewport && m_bufferPixels.width > 0 && m_bufferPixels.height > 0 && m_surfaceSize.width > 0
+        && m_surfaceSize.height > 0;
 }
 
 graphics::Size WaylandWindow::bufferSize(graphics::Size store) const

@@ -9,6 +9,7 @@
 #include "tests/e2e/wayland/WaylandTestSession.h"
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -19,6 +20,17 @@ const HeadlessOutput kSecond { "HEADLESS-2", 1024, 0, 640, 480, 0x3060C0 };
 // Where the default cursor's first visible pixel lies from its hot spot.
 constexpr int kCursorOffset = -2;
 constexpr int kCursorSize = 24;
+
+// The outputs as sway reports them are `expected`, in that order, each at its configured place.
+void expectOutputsAre(const std::vector<HeadlessOutput>& reported, const std::vector<HeadlessOutput>& expected)
+{
+    ASSERT_EQ(reported.size(), expected.size());
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        EXPECT_EQ(reported[index].name, expected[index].name);
+        EXPECT_EQ((std::array { reported[index].x, reported[index].y, reported[index].width, reported[index].height }),
+            (std::array { expected[index].x, expected[index].y, expected[index].width, expected[index].height }));
+    }
+}
 
 [[maybe_unused]] const auto* const kSession = ::testing::AddGlobalTestEnvironment(new WaylandTestSession({ .outputs = { kFirst, kSecond } }));
 
@@ -50,14 +62,7 @@ TEST_F(WaylandHarnessTest, OutputsAreWhereConfigured)
 {
     const auto outputs = sway().outputs();
     ASSERT_TRUE(outputs) << outputs.error().message;
-    ASSERT_EQ(outputs.value().size(), 2u);
-    for (std::size_t index = 0; index < 2; ++index) {
-        const HeadlessOutput& expected = index == 0 ? kFirst : kSecond;
-        const HeadlessOutput& reported = outputs.value()[index];
-        EXPECT_EQ(reported.name, expected.name);
-        EXPECT_EQ((std::array { reported.x, reported.y, reported.width, reported.height }),
-            (std::array { expected.x, expected.y, expected.width, expected.height }));
-    }
+    expectOutputsAre(outputs.value(), { kFirst, kSecond });
 }
 
 // Each output shows its background and nothing else but the cursor, which is where the pointer
@@ -112,14 +117,7 @@ TEST(WaylandNestedHarnessTest, ClosingAnOutputsWindowRemovesTheOutputAndLeavesTh
     EXPECT_EQ(created.value(), second.name);
     const auto before = sway.outputs();
     ASSERT_TRUE(before) << before.error().message;
-    ASSERT_EQ(before.value().size(), 2u);
-    for (std::size_t index = 0; index < 2; ++index) {
-        const HeadlessOutput& expected = index == 0 ? first : second;
-        const HeadlessOutput& reported = before.value()[index];
-        EXPECT_EQ(reported.name, expected.name);
-        EXPECT_EQ((std::array { reported.x, reported.y, reported.width, reported.height }),
-            (std::array { expected.x, expected.y, expected.width, expected.height }));
-    }
+    expectOutputsAre(before.value(), { first, second });
 
     auto pointer = VirtualPointer::connect(sway.socketPath());
     ASSERT_TRUE(pointer) << pointer.error().message;
